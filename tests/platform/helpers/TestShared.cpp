@@ -1,0 +1,2 @@
+// Loaded by the shared-library tests.
+extern "C" int PlcTestAnswer() { return 42; }
