@@ -334,13 +334,17 @@ TokenCode CScanner::ScanName() {
         if (name == "D" || name == "DATE") return ScanDate();
         if (name == "T" || name == "TIME") return ScanDurationLiteral();
     }
-    if (name.size() >= 2 && name.size() <= 20)
-        if (auto code = FindReservedWord(name)) return *code;
-    return IDENTIFIER;
+    return WordOrIdentifier();
 }
 
 TokenCode CScanner::ScanAddress() {
     CollectName([](int c) { return IsLetter(c) || IsDigit(c) || c == '%' || c == '.' || c == '_'; });
+    return WordOrIdentifier();
+}
+
+// The reserved words are looked up exactly, and only for names of 2 to 20
+// characters, so the table's one-letter "S" and "R" are never found.
+TokenCode CScanner::WordOrIdentifier() const {
     const std::string& name = m_token.name;
     if (name.size() >= 2 && name.size() <= 20)
         if (auto code = FindReservedWord(name)) return *code;
@@ -557,36 +561,20 @@ TokenCode CScanner::ScanOperator(bool& isComment) {
     case '=': return tcEQ;
     case '[': return LBRACKET;
     case ']': return RBRACKET;
-    case '.':
-        if (m_ch == '.') {
-            GetChar();
-            return DOTDOT;
-        }
-        return PERIOD;
-    case ':':
-        if (m_ch == '=') {
-            GetChar();
-            return COLONEQUAL;
-        }
-        return COLON;
-    case '<':
-        if (m_ch == '=') {
-            GetChar();
-            return tcLE;
-        }
-        if (m_ch == '>') {
-            GetChar();
-            return tcNE;
-        }
-        return tcLT;
-    case '>':
-        if (m_ch == '=') {
-            GetChar();
-            return tcGE;
-        }
-        return tcGT;
+    case '.': return FollowedBy('.', DOTDOT, PERIOD);
+    case ':': return FollowedBy('=', COLONEQUAL, COLON);
+    case '<': return m_ch == '>' ? FollowedBy('>', tcNE, tcLT) : FollowedBy('=', tcLE, tcLT);
+    case '>': return FollowedBy('=', tcGE, tcGT);
     default: return tcERROR;  // any other character is skipped without a message
     }
+}
+
+// A two-character operator when the current character is next (taken then),
+// else the one-character one.
+TokenCode CScanner::FollowedBy(int next, TokenCode pair, TokenCode single) {
+    if (m_ch != next) return single;
+    GetChar();
+    return pair;
 }
 
 // Called at the "*" of "(*". Comments do not nest. The 257th character of a

@@ -91,6 +91,7 @@ private:
 
     // Token scanners.
     TokenCode ScanName();
+    TokenCode WordOrIdentifier() const;
     TokenCode ScanNumber();
     TokenCode ScanBased(uint32_t base);
     TokenCode ScanString();
@@ -99,6 +100,7 @@ private:
     TokenCode ScanAddress();
     TokenCode ScanMarker();
     TokenCode ScanOperator(bool& isComment);
+    TokenCode FollowedBy(int next, TokenCode pair, TokenCode single);
     void SkipComment();
     // Collects the characters that accept() admits into the name; false when
     // it had to stop at the 257th (error 17).
