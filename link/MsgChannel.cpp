@@ -414,8 +414,10 @@ void CMsgChannel::ReapExpired() {
     for (auto it = m_connections.begin(); it != m_connections.end();) {
         Connection* c = (it++)->get();
         if (now < c->deadline) continue;
-        if (c->state == Connection::State::kReading) Drop(c, "frame did not arrive in time");
-        if (c->state == Connection::State::kWriting) Drop(c, "reply could not be written in time");
+        if (c->state == Connection::State::kReading)
+            Drop(c, "frame did not arrive in time");
+        else if (c->state == Connection::State::kWriting)
+            Drop(c, "reply could not be written in time");
     }
 }
 
