@@ -135,6 +135,14 @@ CompilerState& CompilerState::Instance() {
 void CompilerState::Reset() {
     m_nErrorWord = 0;
     m_pSink = nullptr;
+    m_scopes.Clear();
+    m_pIdCounters = nullptr;
+    m_ownCounters.Reset();
+}
+
+void CompilerState::UseIdCounters(CIdCounters* counters) {
+    m_pIdCounters = counters;
+    IdCounters().Reset();
 }
 
 void SetOutputSink(IOutputSink* sink) { CompilerState::Instance().m_pSink = sink; }
