@@ -244,8 +244,14 @@ TEST_F(MsgChannelTest, CloseWaitsForAnotherThreadsRequest) {
         return dev.Request(m);
     });
     ASSERT_TRUE(requestArrived.Wait());
-    closing.Raise();
+    // The reply goes out only once Close waits, serving the loop.
+    IEventLoop::TimerId timer = loop.StartTimer(1, [&] {
+        closing.Raise();
+        loop.StopTimer(timer);
+    });
+    clock.Advance(1);
     dev.Close();
+    EXPECT_TRUE(closing.IsRaised());
     EXPECT_TRUE(worker.get());
     EXPECT_EQ(runtime.Codes(), (std::vector<uint16_t>{SYS_ANNOUNCE_PORT, REQ_FILE, SYS_LEAVE}));
 }
