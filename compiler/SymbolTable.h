@@ -68,8 +68,8 @@ public:
     // tab, reports error 59 and gives the existing node.
     CSymbolNode* Enter(std::string_view name);
 
-    // Fills this (the types) table with the standard types and constants
-    // with the standard-type slots; "TRUE" and "FALSE" go into constants.
+    // Fills this (the types) table with the standard type names and its
+    // standard-type slots; "TRUE" and "FALSE" go into constants.
     // Their ids are fixed when the counters were reset: BOOL node 0 type 0 to
     // DWORD node 12 type 10, ANY_NUM 13 and ANY_BIT 14. False after error 1.
     bool InitStandardTypes(CSymbolTable& constants);
