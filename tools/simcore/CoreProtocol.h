@@ -17,7 +17,7 @@
 namespace plc::simcore {
 
 // The presence that carries the core's endpoint.
-inline constexpr const char* kControlPresence = "Zelvane simulated core";
+inline constexpr const char* kControlPresence = "SimCore";
 // The presences that stand for the core's windows.
 inline constexpr const char* kTitlePresence = "数据采集";
 inline constexpr const char* kClassPresence = "THubletForm";
