@@ -179,7 +179,7 @@ int CCommClient::SendFile(const std::string& localPath, const std::string& remot
     file.name = sep == std::string::npos ? std::string() : localPath.substr(sep + 1);
     if (!remoteFolder.empty()) file.name = remoteFolder + "\\" + file.name;
     if (FileRequest::EncodedSize(file.name.size(), file.content.size()) > m_settings.maxFrameBytes) {
-        Log("file " + localPath + " is too large to send");
+        m_settings.Log("file " + localPath + " is too large to send");
         return 0;
     }
     CommMessage m(REQ_FILE, file.Encode());
@@ -244,13 +244,6 @@ void CCommClient::OnRuntimeNotify(uint16_t code, const uint8_t* data, int32_t le
     default:
         return;
     }
-}
-
-void CCommClient::Log(const std::string& text) const {
-    if (m_settings.log)
-        m_settings.log(text);
-    else
-        PrintGbk(stderr, "link: " + text + "\n");
 }
 
 }  // namespace plc

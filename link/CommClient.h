@@ -91,7 +91,6 @@ private:
     // caller has set m_changing.
     std::unique_ptr<CMsgChannel> TakeChannel(std::unique_lock<std::mutex>& lock);
     void CloseChannel();
-    void Log(const std::string& text) const;
 
     IEventLoop& m_loop;
     IClock& m_clock;

@@ -93,7 +93,7 @@ void CMsgChannel::Close() {
             CommMessage bye(SYS_LEAVE);
             Exchange(CommFrame::kSystemKind, bye);
         } else {
-            Log("closed inside a running request; the runtime was not told goodbye");
+            m_settings.Log("closed inside a running request; the runtime was not told goodbye");
         }
     }
     m_announced = false;
@@ -109,7 +109,7 @@ void CMsgChannel::Close() {
 
 bool CMsgChannel::StartListening(uint16_t port) {
     if (!m_listener.Listen(m_settings.listenHost, port, 5)) {
-        Log("cannot listen on port " + std::to_string(port));
+        m_settings.Log("cannot listen on port " + std::to_string(port));
         return false;
     }
     m_listeningPort = m_listener.Port();
@@ -216,7 +216,7 @@ bool CMsgChannel::ReadReply(TcpSocket& socket, CommMessage& message, bool useLoo
                 return true;
             }
             if (decoder.GetStatus() == FrameDecoder::Status::kTooLarge) {
-                Log("reply of " + std::to_string(decoder.Header().length) + " bytes is over the limit; dropped");
+                m_settings.Log("reply of " + std::to_string(decoder.Header().length) + " bytes is over the limit; dropped");
                 return false;
             }
             continue;
@@ -289,7 +289,7 @@ void CMsgChannel::OnAccept() {
         std::optional<TcpSocket> socket = m_listener.Accept(&peer);
         if (!socket) return;
         if (!PeerAllowed(peer)) {
-            Log("refused a connection from " + peer.ToString());
+            m_settings.Log("refused a connection from " + peer.ToString());
             continue;
         }
         // A connection whose reply has gone out is replaced by the new one.
@@ -298,7 +298,7 @@ void CMsgChannel::OnAccept() {
             if (c->state == Connection::State::kAnswered) Drop(c, nullptr);
         }
         if (m_connections.size() >= kMaxInboundConnections) {
-            Log("refused a connection from " + peer.ToString() + ": too many open connections");
+            m_settings.Log("refused a connection from " + peer.ToString() + ": too many open connections");
             continue;
         }
         auto c = std::make_unique<Connection>(m_settings.maxFrameBytes);
@@ -315,29 +315,29 @@ void CMsgChannel::OnAccept() {
 void CMsgChannel::OnConnectionReady(Connection* c, unsigned ready) {
     switch (c->state) {
     case Connection::State::kReading:
-        ReadFrame(c);
+    case Connection::State::kAnswered:  // to notice the peer's close
+        ReadArrived(c);
         break;
     case Connection::State::kWriting:
         if (ready & kIoWritable) WriteReply(c);
-        break;
-    case Connection::State::kAnswered:
-        DrainAnswered(c);
         break;
     default:
         break;
     }
 }
 
-void CMsgChannel::ReadFrame(Connection* c) {
+void CMsgChannel::ReadArrived(Connection* c) {
     m_readBuffer.resize(kReadChunk);
     for (int i = 0; i < kReadsPerEvent; ++i) {
         size_t got = 0;
         IoStatus st = c->socket.Receive(m_readBuffer.data(), m_readBuffer.size(), got);
         if (st == IoStatus::kWouldBlock) return;
+        const bool answered = c->state == Connection::State::kAnswered;
         if (st != IoStatus::kOk) {
-            Drop(c, "connection closed before its frame was complete");
+            Drop(c, answered ? nullptr : "connection closed before its frame was complete");
             return;
         }
+        if (answered) continue;  // bytes after the frame are of no interest
         c->decoder.Feed(m_readBuffer.data(), got);
         if (c->decoder.GetStatus() == FrameDecoder::Status::kTooLarge) {
             Drop(c, "frame length over the limit");
@@ -396,19 +396,6 @@ void CMsgChannel::WriteReply(Connection* c) {
     }
 }
 
-void CMsgChannel::DrainAnswered(Connection* c) {
-    m_readBuffer.resize(kReadChunk);
-    for (int i = 0; i < kReadsPerEvent; ++i) {
-        size_t got = 0;
-        IoStatus st = c->socket.Receive(m_readBuffer.data(), m_readBuffer.size(), got);
-        if (st == IoStatus::kWouldBlock) return;
-        if (st != IoStatus::kOk) {
-            Drop(c, nullptr);
-            return;
-        }
-    }
-}
-
 void CMsgChannel::ReapExpired() {
     const uint64_t now = m_clock.NowMs();
     for (auto it = m_connections.begin(); it != m_connections.end();) {
@@ -422,7 +409,7 @@ void CMsgChannel::ReapExpired() {
 }
 
 void CMsgChannel::Drop(Connection* c, const char* why) {
-    if (why != nullptr) Log(std::string(why) + " (" + c->peer.ToString() + ")");
+    if (why != nullptr) m_settings.Log(std::string(why) + " (" + c->peer.ToString() + ")");
     m_loop.Unwatch(c->watch);
     c->socket.Close();
     m_ready.erase(std::remove(m_ready.begin(), m_ready.end(), c), m_ready.end());
@@ -469,9 +456,9 @@ void CMsgChannel::OnSystemMessage(CommMessage& message, const SocketAddress& fro
     message.Empty();
 }
 
-void CMsgChannel::Log(const std::string& text) const {
-    if (m_settings.log)
-        m_settings.log(text);
+void ChannelSettings::Log(const std::string& text) const {
+    if (log)
+        log(text);
     else
         PrintGbk(stderr, "link: " + text + "\n");
 }

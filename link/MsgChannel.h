@@ -46,6 +46,8 @@ struct ChannelSettings {
     // Where refused connections and dropped frames are told (GBK text, any
     // thread); stderr when unset.
     std::function<void(const std::string&)> log;
+
+    void Log(const std::string& text) const;
 };
 
 class CMsgChannel {
@@ -129,14 +131,12 @@ private:
 
     bool PeerAllowed(const SocketAddress& peer) const;
     void OnConnectionReady(Connection* c, unsigned ready);
-    void ReadFrame(Connection* c);
+    void ReadArrived(Connection* c);
     void DispatchReady();
     void WriteReply(Connection* c);
-    void DrainAnswered(Connection* c);
     void ReapExpired();
     void Drop(Connection* c, const char* why);
     void CloseConnections();
-    void Log(const std::string& text) const;
 
     const ChannelRole m_role;
     IEventLoop& m_loop;

@@ -21,8 +21,6 @@ using Bytes = std::vector<uint8_t>;
 using Answer = FakePeer::Answer;
 using Action = FakePeer::Action;
 
-Answer Reply(uint16_t code, Bytes data = {}) { return Answer{Action::kReply, CommMessage(code, std::move(data)), {}}; }
-Answer Close() { return Answer{Action::kClose, {}, {}}; }
 
 class RecordingSink : public INotificationSink {
 public:
@@ -128,26 +126,26 @@ TEST_F(CommClientTest, OperationResultsFollowTheReply) {
         int result;
     };
     const Case cases[] = {
-        {kSetBreakpoint, Reply(0), 1},
-        {kSetBreakpoint, Reply(RPL_REFUSED), 1},  // the code is not examined
-        {kSetBreakpoint, Close(), 0},
-        {kClearAll, Reply(0), 1},
-        {kClearAll, Close(), 0},
-        {kStep, Reply(0), 1},
-        {kStep, Reply(RPL_REFUSED), 0},
-        {kStep, Close(), 0},
-        {kCommand, Reply(RPL_REFUSED), 1},
-        {kCommand, Close(), 0},
-        {kProject, Reply(RPL_PROJECT, {0xFF}), 1},
-        {kProject, Reply(RPL_PROJECT, {0x00}), -3},
-        {kProject, Reply(0), -3},
-        {kProject, Close(), -2},
-        {kNamespace, Reply(RPL_TAG_NAMESPACE, Bytes(68, 1)), 1},
-        {kNamespace, Close(), 0},
-        {kState, Reply(RPL_TARGET_STATE, {'R', 0, 0, 0}), 'R'},
-        {kState, Reply(RPL_TARGET_STATE, {'R', 0, 0}), -2},
-        {kState, Reply(RPL_TARGET_STATE, {'R', 0, 0, 0, 0}), -2},
-        {kState, Close(), -2},
+        {kSetBreakpoint, FakePeer::Reply(0), 1},
+        {kSetBreakpoint, FakePeer::Reply(RPL_REFUSED), 1},  // the code is not examined
+        {kSetBreakpoint, FakePeer::Close(), 0},
+        {kClearAll, FakePeer::Reply(0), 1},
+        {kClearAll, FakePeer::Close(), 0},
+        {kStep, FakePeer::Reply(0), 1},
+        {kStep, FakePeer::Reply(RPL_REFUSED), 0},
+        {kStep, FakePeer::Close(), 0},
+        {kCommand, FakePeer::Reply(RPL_REFUSED), 1},
+        {kCommand, FakePeer::Close(), 0},
+        {kProject, FakePeer::Reply(RPL_PROJECT, {0xFF}), 1},
+        {kProject, FakePeer::Reply(RPL_PROJECT, {0x00}), -3},
+        {kProject, FakePeer::Reply(0), -3},
+        {kProject, FakePeer::Close(), -2},
+        {kNamespace, FakePeer::Reply(RPL_TAG_NAMESPACE, Bytes(68, 1)), 1},
+        {kNamespace, FakePeer::Close(), 0},
+        {kState, FakePeer::Reply(RPL_TARGET_STATE, {'R', 0, 0, 0}), 'R'},
+        {kState, FakePeer::Reply(RPL_TARGET_STATE, {'R', 0, 0}), -2},
+        {kState, FakePeer::Reply(RPL_TARGET_STATE, {'R', 0, 0, 0, 0}), -2},
+        {kState, FakePeer::Close(), -2},
     };
     for (const Case& c : cases) {
         runtime.SetResponder([&](const ReceivedFrame&) { return c.answer; });
@@ -159,7 +157,7 @@ TEST_F(CommClientTest, TagNamespaceHandsOverTheReplyData) {
     Connect();
     Bytes records(3 * 34);
     for (size_t i = 0; i < records.size(); ++i) records[i] = uint8_t(i);
-    runtime.SetResponder([&](const ReceivedFrame&) { return Reply(RPL_TAG_NAMESPACE, records); });
+    runtime.SetResponder([&](const ReceivedFrame&) { return FakePeer::Reply(RPL_TAG_NAMESPACE, records); });
     std::vector<uint8_t> buffer;
     ASSERT_EQ(client->GetTagNamespace(buffer), 1);
     EXPECT_EQ(buffer, records);
@@ -256,9 +254,9 @@ TEST_F(SendFileTest, FailsForAnEmptyPathAnUnreadableFileARefusalOrNoReply) {
     EXPECT_EQ(runtime.Frames().size(), before);
 
     std::string path = Write(dir / "c.o", "z");
-    runtime.SetResponder([](const ReceivedFrame&) { return Reply(RPL_REFUSED); });
+    runtime.SetResponder([](const ReceivedFrame&) { return FakePeer::Reply(RPL_REFUSED); });
     EXPECT_EQ(client->SendFile(path, "Bin"), 0);  // refused: not stored
-    runtime.SetResponder([](const ReceivedFrame&) { return Close(); });
+    runtime.SetResponder([](const ReceivedFrame&) { return FakePeer::Close(); });
     EXPECT_EQ(client->SendFile(path, "Bin"), 0);
 }
 
@@ -299,7 +297,7 @@ TEST_F(CommClientTest, ConnectReplacesTheChannelAndDisconnectSaysGoodbye) {
     EXPECT_TRUE(client->Disconnect());
 
     // A runtime that does not answer leaves the client without a channel.
-    runtime.SetResponder([](const ReceivedFrame&) { return Close(); });
+    runtime.SetResponder([](const ReceivedFrame&) { return FakePeer::Close(); });
     EXPECT_FALSE(client->Connect(runtime.Address()));
     EXPECT_FALSE(client->HasChannel());
     EXPECT_EQ(client->GetTargetState(), -2);
@@ -315,7 +313,7 @@ TEST_F(CommClientTest, DisconnectWaitsForTheWorkersSendFile) {
             fileArrived.Raise();
             disconnecting.Wait();
         }
-        return Reply(0);
+        return FakePeer::Reply(0);
     });
     auto worker = std::async(std::launch::async, [&] { return client->SendFile(path.string(), "Bin"); });
     ASSERT_TRUE(fileArrived.Wait());
@@ -343,7 +341,7 @@ TEST_F(CommClientTest, DisconnectDuringItsOwnRequestClosesOnceTheRequestReturns)
     runtime.SetResponder([&](const ReceivedFrame& f) {
         if (f.code == REQ_TARGET_STATE)
             test::SendFrame("127.0.0.1", port, 0, CommMessage(NTF_STOP_POSITION, Bytes(13, 0)));
-        return Reply(RPL_TARGET_STATE, {'D', 0, 0, 0});
+        return FakePeer::Reply(RPL_TARGET_STATE, {'D', 0, 0, 0});
     });
     EXPECT_EQ(client->GetTargetState(), 'D');
     EXPECT_FALSE(client->HasChannel());

@@ -100,6 +100,11 @@ public:
         std::optional<uint16_t> kind;
     };
     using Responder = std::function<Answer(const ReceivedFrame&)>;
+    static Answer Reply(uint16_t code, std::vector<uint8_t> data = {}) {
+        return Answer{Action::kReply, CommMessage(code, std::move(data)), {}};
+    }
+    static Answer Hold() { return Answer{Action::kHold, {}, {}}; }
+    static Answer Close() { return Answer{Action::kClose, {}, {}}; }
 
     explicit FakePeer(std::string host = "127.0.0.1") : m_host(std::move(host)) {
         m_listener.Listen(m_host, 0);

@@ -18,7 +18,6 @@ using Bytes = std::vector<uint8_t>;
 using Answer = FakePeer::Answer;
 using Action = FakePeer::Action;
 
-Answer Reply(uint16_t code, Bytes data = {}) { return Answer{Action::kReply, CommMessage(code, std::move(data)), {}}; }
 
 class MsgChannelTest : public ::testing::Test {
 protected:
@@ -77,7 +76,7 @@ TEST_F(MsgChannelTest, OpenFailsWithoutAListenerLeftBehind) {
     EXPECT_FALSE(dev.Open("127.0.0.1:notaport"));
     EXPECT_FALSE(dev.IsListening());
     // The runtime closes the announcement unanswered.
-    runtime.SetResponder([](const ReceivedFrame&) { return Answer{Action::kClose, {}, {}}; });
+    runtime.SetResponder([](const ReceivedFrame&) { return FakePeer::Close(); });
     EXPECT_FALSE(dev.Open(" 127.0.0.1 : " + std::to_string(runtime.Port()) + " "));
     EXPECT_FALSE(dev.IsListening());
     EXPECT_EQ(runtime.Codes(), (std::vector<uint16_t>{SYS_ANNOUNCE_PORT}));
@@ -94,7 +93,7 @@ TEST_F(MsgChannelTest, CloseSaysGoodbyeOnlyToARuntimeThatAnswered) {
     EXPECT_TRUE(bye.data.empty());
 
     // A failed announcement leaves nobody to say goodbye to.
-    runtime.SetResponder([](const ReceivedFrame&) { return Answer{Action::kClose, {}, {}}; });
+    runtime.SetResponder([](const ReceivedFrame&) { return FakePeer::Close(); });
     EXPECT_FALSE(dev.Open(runtime.Address()));
     ASSERT_TRUE(runtime.WaitForFrames(3));
     dev.Close();
@@ -108,7 +107,7 @@ TEST_F(MsgChannelTest, CloseSaysGoodbyeOnlyToARuntimeThatAnswered) {
 TEST_F(MsgChannelTest, RequestSendsOneFrameAndTakesTheReplyWhateverItsKind) {
     OpenDev();
     runtime.SetResponder([](const ReceivedFrame& f) {
-        Answer a = Reply(RPL_TARGET_STATE, {'R', 0, 0, 0});
+        Answer a = FakePeer::Reply(RPL_TARGET_STATE, {'R', 0, 0, 0});
         if (f.code == REQ_COMMAND) a.kind = CommFrame::kSystemKind;
         return a;
     });
@@ -130,14 +129,14 @@ TEST_F(MsgChannelTest, RequestWaitsExactly15000MsOnTheClock) {
     // Just inside the wait: the reply still counts.
     runtime.SetResponder([&](const ReceivedFrame&) {
         clock.Advance(CMsgChannel::kReplyWaitMs - 1);
-        return Reply(0);
+        return FakePeer::Reply(0);
     });
     CommMessage m(REQ_TARGET_STATE);
     EXPECT_TRUE(dev.Request(m));
     // The wait is over before the reply.
     runtime.SetResponder([&](const ReceivedFrame&) {
         clock.Advance(CMsgChannel::kReplyWaitMs);
-        return Answer{Action::kHold, {}, {}};
+        return FakePeer::Hold();
     });
     CommMessage late(REQ_TARGET_STATE, Bytes{1, 2});
     EXPECT_FALSE(dev.Request(late));
@@ -149,19 +148,19 @@ TEST_F(MsgChannelTest, RequestWaitsExactly15000MsOnTheClock) {
               }).get();
     EXPECT_FALSE(ok);
     // The channel is free again afterwards.
-    runtime.SetResponder([](const ReceivedFrame&) { return Reply(0); });
+    runtime.SetResponder([](const ReceivedFrame&) { return FakePeer::Reply(0); });
     CommMessage again(REQ_TARGET_STATE);
     EXPECT_TRUE(dev.Request(again));
 }
 
 TEST_F(MsgChannelTest, RequestFailsWhenThePeerClosesOrTheLoopQuits) {
     OpenDev();
-    runtime.SetResponder([](const ReceivedFrame&) { return Answer{Action::kClose, {}, {}}; });
+    runtime.SetResponder([](const ReceivedFrame&) { return FakePeer::Close(); });
     CommMessage m(REQ_TARGET_STATE);
     EXPECT_FALSE(dev.Request(m));
     runtime.SetResponder([&](const ReceivedFrame&) {
         loop.RequestQuit();
-        return Answer{Action::kHold, {}, {}};
+        return FakePeer::Hold();
     });
     EXPECT_FALSE(dev.Request(m));
     EXPECT_TRUE(loop.QuitRequested());  // left for the program's own loop
@@ -169,7 +168,7 @@ TEST_F(MsgChannelTest, RequestFailsWhenThePeerClosesOrTheLoopQuits) {
 
 TEST_F(MsgChannelTest, RequestFromAnotherThreadNeedsNoServedLoop) {
     OpenDev();
-    runtime.SetResponder([](const ReceivedFrame&) { return Reply(RPL_PROJECT, {255}); });
+    runtime.SetResponder([](const ReceivedFrame&) { return FakePeer::Reply(RPL_PROJECT, {255}); });
     CommMessage m(REQ_PROJECT, Bytes{'p', 0});
     bool ok = std::async(std::launch::async, [&] { return dev.Request(m); }).get();
     EXPECT_TRUE(ok);
@@ -190,7 +189,7 @@ TEST_F(MsgChannelTest, NestedRequestFailsAtOnceWhileTheFirstCompletes) {
     runtime.SetResponder([&](const ReceivedFrame& f) {
         if (f.code == REQ_COMMAND && f.data == Bytes{'R'})
             test::SendFrame("127.0.0.1", devPort, 0, CommMessage(NTF_VARIABLE_LIST));
-        return Reply(0);
+        return FakePeer::Reply(0);
     });
     CommMessage outer(REQ_COMMAND, Bytes{'R'});
     EXPECT_TRUE(dev.Request(outer));
@@ -207,7 +206,7 @@ TEST_F(MsgChannelTest, OfTwoRacingThreadsExactlyOneGetsTheChannel) {
     // The winner's reply waits until the loser has given up.
     runtime.SetResponder([&](const ReceivedFrame&) {
         oneFailed.Wait();
-        return Reply(0);
+        return FakePeer::Reply(0);
     });
     std::atomic<bool> go{false};
     auto racer = [&] {
@@ -237,7 +236,7 @@ TEST_F(MsgChannelTest, CloseWaitsForAnotherThreadsRequest) {
             requestArrived.Raise();
             closing.Wait();
         }
-        return Reply(0);
+        return FakePeer::Reply(0);
     });
     auto worker = std::async(std::launch::async, [&] {
         CommMessage m(REQ_FILE, Bytes(20, 1));
