@@ -349,6 +349,16 @@ TEST_F(CommClientTest, DisconnectDuringItsOwnRequestClosesOnceTheRequestReturns)
     EXPECT_EQ(runtime.Codes(), (std::vector<uint16_t>{SYS_ANNOUNCE_PORT, REQ_TARGET_STATE, SYS_LEAVE}));
 }
 
+TEST_F(CommClientTest, DropChannelClosesFromTheLoopNotFromTheCaller) {
+    Connect();
+    client->DropChannel(0);
+    EXPECT_TRUE(client->HasChannel());
+    clock.Advance(1);
+    EXPECT_TRUE(test::ServeUntil(loop, [&] { return !client->HasChannel(); }));
+    ASSERT_TRUE(runtime.WaitForFrames(2));
+    EXPECT_EQ(runtime.Codes(), (std::vector<uint16_t>{SYS_ANNOUNCE_PORT, SYS_LEAVE}));
+}
+
 // ---- notifications ----
 
 MonitoredValueRecord Named(const std::string& name) { return MonitoredValueRecord::Integer(name, 1); }

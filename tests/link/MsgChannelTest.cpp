@@ -363,6 +363,20 @@ TEST_F(MsgChannelTest, FrameArrivingDuringAHandlerIsHandledAfterItReturns) {
     EXPECT_EQ(order, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2"}));
 }
 
+TEST_F(MsgChannelTest, CloseFromInsideAHandlerDropsThatConnectionAfterItReturns) {
+    OpenDev();
+    dev.SetOwner(&owner);
+    owner.handler = [&](CommMessage& m) {
+        dev.Close();
+        m = CommMessage(9, Bytes{1});
+    };
+    EXPECT_FALSE(Notify(0, CommMessage(NTF_STOP_POSITION)).has_value());
+    EXPECT_FALSE(dev.IsListening());
+    EXPECT_EQ(owner.codes, (std::vector<uint16_t>{NTF_STOP_POSITION}));
+    ASSERT_TRUE(runtime.WaitForFrames(2));
+    EXPECT_EQ(runtime.Codes(), (std::vector<uint16_t>{SYS_ANNOUNCE_PORT, SYS_LEAVE}));
+}
+
 TEST_F(MsgChannelTest, NewConnectionReplacesOneThatWasAnswered) {
     OpenDev();
     uint16_t port = dev.ListeningPort();
