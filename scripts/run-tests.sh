@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test build (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test, then runs the fuzz targets
-# of a clang build for a bounded time.
+# UndefinedBehaviorSanitizer), runs the fuzz targets of a clang build for a
+# bounded time, then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${PLC_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLC_SANITIZE=ON -DPLC_BUILD_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
 
 # The fuzz targets: a clang build of them and the libraries they use, each
 # target run for a bounded time on a copy of its seed corpus (the repository's
@@ -35,3 +34,5 @@ for source in fuzz/*.cpp; do
   fuzzed=$((fuzzed + 1))
 done
 echo "fuzz: $fuzzed passed, 0 failed"
+
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
