@@ -361,8 +361,12 @@ void CMsgChannel::DispatchReady() {
     while (!m_ready.empty()) {
         Connection* c = m_ready.front();
         m_ready.pop_front();
-        c->state = Connection::State::kDispatching;
         const uint16_t kind = c->decoder.Header().kind;
+        if (CommFrame::IsUserKind(kind) && m_requestCheck && !m_requestCheck(c->peer)) {
+            Drop(c, "refused a user request");
+            continue;
+        }
+        c->state = Connection::State::kDispatching;
         CommMessage message = c->decoder.TakeMessage();
         if (CommFrame::IsUserKind(kind))
             OnUserRequest(message);

@@ -95,6 +95,10 @@ public:
     // is closed unread and logged. Unset: the development role takes only its
     // runtime's addresses, the runtime role everyone.
     void SetPeerCheck(PeerCheck check) { m_peerCheck = std::move(check); }
+    // Decides on every user request, by the address it came from, whether it
+    // is served; a refused one is closed unanswered and logged. System
+    // messages are not asked about. Unset: every request is served.
+    void SetRequestCheck(PeerCheck check) { m_requestCheck = std::move(check); }
 
     ChannelRole Role() const { return m_role; }
     bool IsListening() const { return m_listener.IsOpen(); }
@@ -144,6 +148,7 @@ private:
     const ChannelSettings m_settings;
     IMsgChannelOwner* m_owner = nullptr;
     PeerCheck m_peerCheck;
+    PeerCheck m_requestCheck;
 
     std::atomic<bool> m_idle{true};
     std::atomic<std::thread::id> m_requestThread{};
