@@ -228,14 +228,14 @@ CTypeRecord* CStCompiler::ParseSubrange(CSymbolNode* adopter) {
     type->m_nCells = 1;
     int32_t low = 0;
     int32_t high = 0;
-    ParseBound(low);
+    bool valid = ParseBound(low);
     NextToken();
     static const int32_t kAfterLow[] = {DOTDOT, IDENTIFIER, PLUS, MINUS, NUMBER, STRING, SEMICOLON, END_OF_FILE, 0};
     Synchronize(kAfterLow);
     if (Is(DOTDOT)) NextToken();
     else ReportError(57);
-    ParseBound(high);
-    if (high < low) ReportError(10);
+    valid = ParseBound(high) && valid;
+    if (valid && high < low) ReportError(10);
     type->m_nLow = low;
     type->m_nHigh = high;
     return type;
@@ -463,6 +463,7 @@ void CStCompiler::ParseConfiguration() {
     m_strPouName = GbkTruncate(m_token.name, kMaxMessageName);
     CSymbolNode* configuration = EnterOrDetach(Scopes().Current(), m_token.name, nkConfiguration, true);
     if (!configuration) return;
+    configuration->m_nKind = nkConfiguration;
     int pushed = PushPouTable(configuration) ? 1 : 0;
     NextToken();
     if (Is(tcRESOURCE)) NextToken();
@@ -470,6 +471,7 @@ void CStCompiler::ParseConfiguration() {
     CSymbolNode* owner = configuration;
     if (Is(IDENTIFIER)) {
         if (CSymbolNode* resource = EnterOrDetach(Scopes().Current(), m_token.name, nkConfiguration, true)) {
+            resource->m_nKind = nkConfiguration;
             owner = resource;
             pushed += PushPouTable(resource) ? 1 : 0;
         }
@@ -704,7 +706,7 @@ void CStCompiler::Declare(SectionState& state, CSymbolNode* node, int32_t kind, 
     counter += type->m_nCells;
     if (isParam) {
         pou->m_nParamCells = ClampCells(state.instanceCells);
-        pou->m_pType->m_nCells = pou->m_nParamCells;
+        if (!IsErrorType(pou->m_pType)) pou->m_pType->m_nCells = pou->m_nParamCells;  // a configuration has none
     }
 }
 

@@ -13,6 +13,7 @@
 #include "compiler/SymbolNode.h"
 #include "compiler/SymbolTable.h"
 #include "compiler/TypeRecord.h"
+#include "platform/Gbk.h"
 #include "support/Disassembler.h"
 #include "CompilerFixture.h"
 
@@ -28,6 +29,13 @@ protected:
     void TearDown() override {
         compiler.reset();
         CompilerFixture::TearDown();
+    }
+
+    // A fresh compile with nothing recorded, for tables of cases.
+    void Restart() {
+        TearDown();
+        sink.lines.clear();
+        SetUp();
     }
 
     // Compiles a text as the compile service hands program texts over:
@@ -96,6 +104,9 @@ protected:
             if (c == code) return true;
         return false;
     }
+
+    // The error tab as UTF-8, for messages.
+    std::string Errors() const { return GbkToUtf8Lossy(sink.Tab(kTabError)); }
 
     // The stream as text with the names of the program "p", for messages.
     static std::string Show(const std::vector<uint8_t>& code) {

@@ -12,7 +12,7 @@ protected:
     // Fails the test unless the program compiled without error and its
     // code is exactly `expected`.
     void ExpectStream(CSymbolNode* program, const StreamBuilder& expected) {
-        ASSERT_NE(program, nullptr) << sink.Tab(kTabError);
+        ASSERT_NE(program, nullptr) << Errors();
         EXPECT_EQ(ErrorCodes(), std::vector<int32_t>{});
         EXPECT_EQ(Show(program->m_code), Show(expected.Data()));
         EXPECT_EQ(program->m_code, expected.Data());
@@ -183,7 +183,7 @@ TEST_F(StatementStreamTest, CaseWithRangesElseAndANestedCase) {
 // table.
 TEST_F(StatementStreamTest, CaseTableRowsInSourceOrder) {
     CSymbolNode* p = CompileBody("VAR n, a : INT; END_VAR", "CASE n OF 1: a := 1; 2, 3: a := 2; ELSE a := 0; END_CASE;");
-    ASSERT_NE(p, nullptr) << sink.Tab(kTabError);
+    ASSERT_NE(p, nullptr) << Errors();
     std::vector<StreamItem> items = Disassemble(p->m_code);
     std::vector<int32_t> table;
     int exits = 0;
@@ -321,7 +321,7 @@ TEST_F(StatementStreamTest, MarkersOnContinuationLinesAreDropped) {
                                  "@EBP,6,1,9,3\tTO 3 DO b := FALSE;\n"
                                  "@EBP,6,1,9,4\tEND_FOR;\n"
                                  "@EBP,6,1,9,5\tEND_WHILE;");
-    ASSERT_NE(p, nullptr) << sink.Tab(kTabError);
+    ASSERT_NE(p, nullptr) << Errors();
     std::string text = Show(p->m_code);
     for (int dropped : {1, 3}) EXPECT_EQ(text.find("{1," + std::to_string(dropped) + ",9,6}"), std::string::npos) << text;
     for (int kept : {0, 2, 4, 5}) EXPECT_NE(text.find("{1," + std::to_string(kept) + ",9,6}"), std::string::npos) << text;
@@ -333,7 +333,7 @@ TEST_F(StatementStreamTest, MarkersOnContinuationLinesAreDropped) {
 // first one's.
 TEST_F(StatementStreamTest, SeveralMarkersInFrontOfOneStatement) {
     CSymbolNode* p = CompileBody("VAR x : INT; END_VAR", "x := 1;\n@EBP,6,1,9,3\t@EBP,6,1,9,4\tx := 2;");
-    ASSERT_NE(p, nullptr) << sink.Tab(kTabError);
+    ASSERT_NE(p, nullptr) << Errors();
     EXPECT_NE(Show(p->m_code).find("14 112 L4 | 106 {1,3,9,6} 106 {1,4,9,6} 1 #"), std::string::npos)
         << Show(p->m_code);
 }
