@@ -1,0 +1,608 @@
+#include "compiler/ObjectFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CompilerFixture.h"
+#include "ObjectFileSetReader.h"
+#include "compiler/CompilerState.h"
+#include "compiler/SymbolNode.h"
+#include "compiler/SymbolTable.h"
+#include "compiler/TypeRecord.h"
+
+namespace plc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/plc-objfile-XXXXXX";
+        const char* dir = ::mkdtemp(pattern);
+        m_path = dir ? dir : "";
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The tables of a small compiled project, built by hand in the scope stack
+// as the compiler leaves them:
+//   TYPE point : STRUCT x : INT; y : REAL; END_STRUCT; END_TYPE
+//   TYPE grid : ARRAY[1..2, 0..3] OF INT END_TYPE
+//   VAR_GLOBAL g : INT := 5; END_VAR
+//   FUNCTION Twice : INT  VAR_INPUT a : INT; END_VAR  VAR t : INT; END_VAR ...
+//   FUNCTION_BLOCK Counter  VAR_INPUT up : BOOL; END_VAR  VAR_OUTPUT n : INT; END_VAR ...
+//   PROGRAM Main  VAR c : Counter; level : 0..9; p : point; END_VAR  VAR_TEMP tmp : INT; END_VAR ...
+class ObjectFileWriterTest : public test::CompilerFixture {
+protected:
+    void SetUp() override {
+        CompilerFixture::SetUp();
+        BuildTables();
+    }
+
+    void BuildTables() {
+        CScopeStack& scopes = CompilerState::Instance().m_scopes;
+        scopes.Clear();
+        std::vector<std::unique_ptr<CSymbolTable>> tables;
+        for (int32_t level = 0; level < 7; ++level) tables.push_back(std::make_unique<CSymbolTable>(level));
+        ASSERT_TRUE(tables[3]->InitStandardTypes(*tables[2]));
+        for (auto& t : tables) ASSERT_TRUE(scopes.PushOwned(std::move(t)));
+        types = GetScopeTable(4);
+        globals = GetScopeTable(2);
+        constants = GetScopeTable(3);
+        programs = GetScopeTable(7);
+        intType = types->StandardTypeRecord(stINT);
+        realType = types->StandardTypeRecord(stREAL);
+        boolType = types->StandardTypeRecord(stBOOL);
+        if (withStructure) AddStructure();
+        AddArray();
+        AddGlobal();
+        AddFunction();
+        AddFunctionBlock();
+        AddProgram(programName);
+    }
+
+    CSymbolNode* Named(CSymbolTable* table, const char* name, int32_t kind, CTypeRecord* type) {
+        CSymbolNode* node = table->Insert(name);
+        node->m_nKind = kind;
+        node->m_pType = type;
+        return node;
+    }
+
+    CTypeRecord* Subrange(CSymbolNode* adopter, int32_t low, int32_t high) {
+        CTypeRecord* range = adopter->AdoptType(NewTypeRecord(tfSubrange));
+        range->m_pBaseType = intType;
+        range->m_nLow = low;
+        range->m_nHigh = high;
+        range->m_nSize = 4;
+        range->m_nCells = 1;
+        return range;
+    }
+
+    void AddStructure() {
+        CSymbolNode* point = Named(types, "point", nkTypeName, nullptr);
+        pointType = point->NewOwnedType(tfStructure);
+        point->m_pType = pointType;
+        point->m_pMemberTable = std::make_unique<CSymbolTable>(4);
+        CSymbolNode* x = Named(point->m_pMemberTable.get(), "x", nkMember, intType);
+        CSymbolNode* y = Named(point->m_pMemberTable.get(), "y", nkMember, realType);
+        y->m_nValue = 1;
+        CSymbolNode::AppendToChain(point->m_pFirstMember, x);
+        CSymbolNode::AppendToChain(point->m_pFirstMember, y);
+        pointType->m_nSize = 8;
+        pointType->m_nCells = 2;
+    }
+
+    void AddArray() {
+        CSymbolNode* grid = Named(types, "grid", nkTypeName, nullptr);
+        CTypeRecord* outer = grid->NewOwnedType(tfArray);
+        CTypeRecord* outerIndex = Subrange(grid, 1, 2);
+        CTypeRecord* inner = grid->AdoptType(NewTypeRecord(tfArray));
+        CTypeRecord* innerIndex = Subrange(grid, 0, 3);
+        inner->m_pElementType = intType;
+        inner->m_pIndexType = innerIndex;
+        inner->m_nLow = 0;
+        inner->m_nHigh = 3;
+        inner->m_nCount = 4;
+        inner->m_nSize = 16;
+        inner->m_nCells = 4;
+        outer->m_pElementType = inner;
+        outer->m_pIndexType = outerIndex;
+        outer->m_nLow = 1;
+        outer->m_nHigh = 2;
+        outer->m_nCount = 2;
+        outer->m_nSize = 32;
+        outer->m_nCells = 2;
+        grid->m_pType = outer;
+        anonymousIds = {outerIndex->m_nId, inner->m_nId, innerIndex->m_nId};
+    }
+
+    void AddGlobal() {
+        CSymbolNode* g = Named(globals, "g", nkGlobal, intType);
+        g->m_bGlobal = true;
+        g->m_nValue = 5;
+        g->m_initialValue.SetInt(5);
+        Named(constants, "5", nkLiteral, intType)->m_nValue = 5;
+    }
+
+    void AddFunction() {
+        CSymbolNode* f = Named(types, "Twice", nkFunction, nullptr);
+        f->m_pType = f->NewOwnedType(tfFunction);
+        f->m_pResultType = intType;
+        f->m_nLevel = 7;
+        f->m_pPouTable = std::make_unique<CSymbolTable>(7);
+        Named(f->m_pPouTable.get(), "Twice", nkFunctionResult, intType);
+        CSymbolNode* a = Named(f->m_pPouTable.get(), "a", nkFunctionInput, intType);
+        CSymbolNode* t = Named(f->m_pPouTable.get(), "t", nkFunctionLocal, intType);
+        a->m_nValue = 5;
+        t->m_nValue = 6;
+        CSymbolNode::AppendToChain(f->m_pFirstParam, a);
+        CSymbolNode::AppendToChain(f->m_pFirstLocal, t);
+        f->m_nParamCount = 1;
+        f->m_nParamCells = 6;
+        f->m_code = {1, 0, 0, 0, 2, 0, 0, 0};
+    }
+
+    void AddFunctionBlock() {
+        CSymbolNode* fb = Named(types, "Counter", nkFunctionBlock, nullptr);
+        counterType = fb->NewOwnedType(tfPou);
+        fb->m_pType = counterType;
+        fb->m_nLevel = 7;
+        fb->m_pPouTable = std::make_unique<CSymbolTable>(7);
+        CSymbolNode* up = Named(fb->m_pPouTable.get(), "up", nkInput, boolType);
+        CSymbolNode* n = Named(fb->m_pPouTable.get(), "n", nkOutput, intType);
+        n->m_nValue = 1;
+        CSymbolNode::AppendToChain(fb->m_pFirstParam, up);
+        CSymbolNode::AppendToChain(fb->m_pFirstParam, n);
+        fb->m_nParamCount = 2;
+        fb->m_nParamCells = counterType->m_nCells = 2;
+        fb->m_code = {3, 0, 0, 0};
+    }
+
+    void AddProgram(const char* name) {
+        CSymbolNode* main = Named(programs, name, nkProgram, nullptr);
+        main->m_pType = main->NewOwnedType(tfPou);
+        main->m_nLevel = 7;
+        main->m_pPouTable = std::make_unique<CSymbolTable>(7);
+        CSymbolNode* c = Named(main->m_pPouTable.get(), "c", nkLocal, counterType);
+        CSymbolNode* level = Named(main->m_pPouTable.get(), "level", nkLocal, nullptr);
+        level->m_pType = levelType = Subrange(level, 0, 9);
+        level->m_nValue = 2;
+        CSymbolNode::AppendToChain(main->m_pFirstParam, c);
+        CSymbolNode::AppendToChain(main->m_pFirstParam, level);
+        if (withStructure) {
+            CSymbolNode* p = Named(main->m_pPouTable.get(), "p", nkLocal, pointType);
+            p->m_nValue = 3;
+            CSymbolNode::AppendToChain(main->m_pFirstParam, p);
+        }
+        CSymbolNode* tmp = Named(main->m_pPouTable.get(), "tmp", nkTemp, intType);
+        tmp->m_nValue = 5;
+        CSymbolNode::AppendToChain(main->m_pFirstLocal, tmp);
+        main->m_nParamCount = withStructure ? 3 : 2;
+        main->m_code = {4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0};
+    }
+
+    bool WriteAll(CObjectFileWriter& writer, const fs::path& folder) {
+        bool prepared = writer.SetOutputDir(folder.string());
+        bool tables = writer.WriteTables();
+        bool config = writer.WriteConfig();
+        return prepared && tables && config;
+    }
+
+    TempFolder temp;
+    bool withStructure = true;
+    const char* programName = "Main";
+    CSymbolTable* types = nullptr;
+    CSymbolTable* globals = nullptr;
+    CSymbolTable* constants = nullptr;
+    CSymbolTable* programs = nullptr;
+    CTypeRecord* intType = nullptr;
+    CTypeRecord* realType = nullptr;
+    CTypeRecord* boolType = nullptr;
+    CTypeRecord* pointType = nullptr;
+    CTypeRecord* counterType = nullptr;
+    CTypeRecord* levelType = nullptr;
+    std::vector<int32_t> anonymousIds;
+};
+
+TEST_F(ObjectFileWriterTest, WritesTheFileSetWithTheirHeaders) {
+    CObjectFileWriter writer;
+    fs::path bin = temp.Path() / "Bin";
+    ASSERT_TRUE(WriteAll(writer, bin));
+    EXPECT_EQ(ErrorWord(), 0);
+
+    test::ObjectFileSet set = test::ObjectFileSet::Read(bin);
+    const std::map<std::string, int32_t> expected = {
+        {"type.o", ofkType},           {"typeNode.o", ofkNode},      {"globalVarNode.o", ofkNode},
+        {"constVarNode.o", ofkNode},   {"progNode.o", ofkNode},      {"config.o", ofkConfig},
+        {"point.struct.o", ofkNode},   {"Twice.local.o", ofkNode},   {"Twice.param.o", ofkNode},
+        {"Twice.table.o", ofkTable},   {"Twice.code.o", ofkCode},    {"Counter.param.o", ofkNode},
+        {"Counter.table.o", ofkTable}, {"Counter.code.o", ofkCode},  {"Main.local.o", ofkNode},
+        {"Main.param.o", ofkNode},     {"Main.table.o", ofkTable},   {"Main.code.o", ofkCode},
+    };
+    std::map<std::string, int32_t> actual;
+    for (const std::string& name : set.Names()) actual[name] = set.Kind(name);
+    EXPECT_EQ(actual, expected);  // Counter has no VAR_TEMP: no Counter.local.o
+
+    std::span<const uint8_t> config = set.Body("config.o");
+    EXPECT_EQ(DecodeConfigRecords(config),
+              (std::vector<ConfigRecord>{{ctSymbolCount, counters.m_nNextSymbolId},
+                                         {ctTypeCount, counters.m_nTypeCount}}));
+    EXPECT_GT(counters.m_nNextSymbolId, 15);
+
+    std::span<const uint8_t> code = set.Body("Main.code.o");
+    EXPECT_EQ(std::vector<uint8_t>(code.begin(), code.end()),
+              (std::vector<uint8_t>{4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}));
+}
+
+TEST_F(ObjectFileWriterTest, NodeFilesListTablesInPreOrderAndChainsInOrder) {
+    CObjectFileWriter writer;
+    fs::path bin = temp.Path() / "Bin";
+    ASSERT_TRUE(WriteAll(writer, bin));
+    test::ObjectFileSet set = test::ObjectFileSet::Read(bin);
+
+    std::vector<std::string> typeNames;
+    types->ForEachPreOrder([&](CSymbolNode& n) { typeNames.push_back(n.m_strName); });
+    EXPECT_EQ(test::NamesOf(set.Nodes("typeNode.o")), typeNames);
+    EXPECT_EQ(test::NamesOf(set.Nodes("point.struct.o")), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(test::NamesOf(set.Nodes("Main.param.o")), (std::vector<std::string>{"c", "level", "p"}));
+    EXPECT_EQ(test::NamesOf(set.Nodes("Main.local.o")), (std::vector<std::string>{"tmp"}));
+    EXPECT_EQ(test::NamesOf(set.Nodes("globalVarNode.o")), (std::vector<std::string>{"g"}));
+    EXPECT_EQ(test::NamesOf(set.Nodes("constVarNode.o")), (std::vector<std::string>{"TRUE", "FALSE", "5"}));
+    EXPECT_EQ(test::NamesOf(set.Nodes("progNode.o")), (std::vector<std::string>{"Main"}));
+
+    // The function's table holds its result variable under its own name.
+    std::vector<SymbolNodeImage> table = set.Nodes("Twice.table.o");
+    ASSERT_EQ(test::NamesOf(table), (std::vector<std::string>{"Twice", "a", "t"}));
+    EXPECT_EQ(table[0].kind, nkFunctionResult);
+
+    // References became ids: chain heads, first member, result type, table level.
+    std::map<std::string, SymbolNodeImage> byName;
+    for (const SymbolNodeImage& n : set.Nodes("typeNode.o")) byName[n.name] = n;
+    EXPECT_EQ(byName["point"].FirstMemberId(), set.Nodes("point.struct.o")[0].id);
+    EXPECT_EQ(byName["Twice"].firstParamId, set.Nodes("Twice.param.o")[0].id);
+    EXPECT_EQ(byName["Twice"].firstLocalId, set.Nodes("Twice.local.o")[0].id);
+    EXPECT_EQ(byName["Twice"].ResultTypeId(), intType->m_nId);
+    EXPECT_EQ(byName["Twice"].pouTableLevel, 7);
+    EXPECT_EQ(byName["Twice"].codeLength, 8);
+    EXPECT_EQ(byName["Counter"].firstLocalId, 0);
+}
+
+TEST_F(ObjectFileWriterTest, TypeFileHoldsEveryNameOnceThenEveryAnonymousRecordOnce) {
+    CObjectFileWriter writer;
+    fs::path bin = temp.Path() / "Bin";
+    ASSERT_TRUE(WriteAll(writer, bin));
+    test::ObjectFileSet set = test::ObjectFileSet::Read(bin);
+    std::vector<TypeRecordImage> records = set.Types();
+
+    std::vector<int32_t> expected;
+    types->ForEachPreOrder([&](CSymbolNode& n) { expected.push_back(n.m_pType->m_nId); });
+    // Then the records no name holds, by id: the grid's index ranges and
+    // inner dimension, the subrange of Main's "level", Main's own record.
+    std::vector<int32_t> anonymous = anonymousIds;
+    anonymous.push_back(levelType->m_nId);
+    anonymous.push_back(programs->Lookup("Main")->m_pType->m_nId);
+    std::sort(anonymous.begin(), anonymous.end());
+    expected.insert(expected.end(), anonymous.begin(), anonymous.end());
+
+    std::vector<int32_t> actual;
+    for (const TypeRecordImage& r : records) actual.push_back(r.id);
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(std::count(actual.begin(), actual.end(), realType->m_nId), 2);  // REAL and ANY_NUM
+
+    auto inner = std::find_if(records.begin(), records.end(), [&](auto& r) { return r.id == anonymousIds[1]; });
+    ASSERT_NE(inner, records.end());
+    EXPECT_EQ(inner->form, tfArray);
+    EXPECT_EQ(inner->ElementTypeId(), intType->m_nId);
+    EXPECT_EQ(inner->IndexTypeId(), anonymousIds[2]);
+    EXPECT_EQ(inner->ElementCount(), 4);
+    EXPECT_EQ(inner->ownerId, 0);
+
+    set.ExpectEveryTypeIdResolves();
+}
+
+TEST_F(ObjectFileWriterTest, ProjectWithoutStructuresWritesNoStructFile) {
+    withStructure = false;
+    BuildTables();
+    CObjectFileWriter writer;
+    fs::path bin = temp.Path() / "Bin";
+    ASSERT_TRUE(WriteAll(writer, bin));
+    for (const std::string& name : test::ObjectFileSet::Read(bin).Names())
+        EXPECT_EQ(name.find(".struct.o"), std::string::npos) << name;
+}
+
+// Records every step of the files it passes to disk, and fails the step a
+// test names.
+class RecordingOutput : public IObjectFileOutput {
+public:
+    enum Step { kCreate, kWrite, kClose };
+    struct Event {
+        Step step;
+        std::string file;
+        std::vector<uint8_t> bytes;
+    };
+    struct Failure {
+        Step step = kCreate;
+        std::string file;  // empty: no failure
+        int nth = 0;       // for kWrite: the n-th write into that file (0 the header)
+    };
+
+    std::unique_ptr<IObjectFileStream> Create(const std::string& path) override {
+        std::string file = fs::path(path).filename().string();
+        events.push_back({kCreate, file, {}});
+        if (failure.step == kCreate && failure.file == file) return nullptr;
+        std::unique_ptr<IObjectFileStream> disk = DiskObjectFileOutput().Create(path);
+        if (!disk) return nullptr;
+        return std::make_unique<Stream>(*this, file, std::move(disk));
+    }
+    void Remove(const std::string& path) override {
+        removed.push_back(fs::path(path).filename().string());
+        DiskObjectFileOutput().Remove(path);
+    }
+
+    // The index of the first event of that step and file; -1 for none.
+    int IndexOf(Step step, const std::string& file) const {
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i].step == step && events[i].file == file) return static_cast<int>(i);
+        return -1;
+    }
+
+    std::vector<Event> events;
+    std::vector<std::string> removed;
+    Failure failure;
+
+private:
+    class Stream : public IObjectFileStream {
+    public:
+        Stream(RecordingOutput& owner, std::string file, std::unique_ptr<IObjectFileStream> disk)
+            : m_owner(owner), m_file(std::move(file)), m_disk(std::move(disk)) {}
+        bool Write(std::span<const uint8_t> bytes) override {
+            m_owner.events.push_back({kWrite, m_file, {bytes.begin(), bytes.end()}});
+            const Failure& f = m_owner.failure;
+            if (f.step == kWrite && f.file == m_file && f.nth == m_writes++) return false;
+            return m_disk->Write(bytes);
+        }
+        bool Close() override {
+            m_owner.events.push_back({kClose, m_file, {}});
+            bool ok = m_disk->Close();
+            return !(m_owner.failure.step == kClose && m_owner.failure.file == m_file) && ok;
+        }
+
+    private:
+        RecordingOutput& m_owner;
+        std::string m_file;
+        std::unique_ptr<IObjectFileStream> m_disk;
+        int m_writes = 0;
+    };
+};
+
+TEST_F(ObjectFileWriterTest, OwnFilesAreCompleteBeforeTheRecordThatNeedsThem) {
+    RecordingOutput output;
+    CObjectFileWriter writer(&output);
+    ASSERT_TRUE(WriteAll(writer, temp.Path() / "Bin"));
+
+    // The top-level files one after the other.
+    const char* order[] = {"type.o", "typeNode.o", "globalVarNode.o", "constVarNode.o", "progNode.o", "config.o"};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        EXPECT_LT(output.IndexOf(RecordingOutput::kClose, order[i]), output.IndexOf(RecordingOutput::kCreate, order[i + 1]))
+            << order[i];
+
+    // The write of a record into its file, found by the record's name or id.
+    auto recordWrite = [&](const std::string& file, auto matches) {
+        for (size_t i = 0; i < output.events.size(); ++i) {
+            const auto& e = output.events[i];
+            if (e.step == RecordingOutput::kWrite && e.file == file && matches(e.bytes)) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    auto nodeNamed = [](const std::string& name) {
+        return [name](const std::vector<uint8_t>& bytes) {
+            SymbolNodeImage image;
+            return DecodeNodeRecord(bytes, image) && image.name == name;
+        };
+    };
+    int pointRecord = recordWrite("type.o", [&](const std::vector<uint8_t>& bytes) {
+        TypeRecordImage image;
+        return DecodeTypeRecord(bytes, image) && image.id == pointType->m_nId;
+    });
+    ASSERT_GE(pointRecord, 0);
+    EXPECT_LT(output.IndexOf(RecordingOutput::kClose, "point.struct.o"), pointRecord);
+
+    struct PouFiles {
+        const char* pou;
+        const char* nodeFile;
+        std::vector<std::string> files;  // in the order they are written
+    } pous[] = {
+        {"Twice", "typeNode.o", {"Twice.local.o", "Twice.param.o", "Twice.table.o", "Twice.code.o"}},
+        {"Counter", "typeNode.o", {"Counter.param.o", "Counter.table.o", "Counter.code.o"}},
+        {"Main", "progNode.o", {"Main.local.o", "Main.param.o", "Main.table.o", "Main.code.o"}},
+    };
+    for (const PouFiles& p : pous) {
+        int record = recordWrite(p.nodeFile, nodeNamed(p.pou));
+        ASSERT_GE(record, 0) << p.pou;
+        int previous = output.IndexOf(RecordingOutput::kCreate, p.nodeFile);
+        for (const std::string& file : p.files) {
+            EXPECT_LT(previous, output.IndexOf(RecordingOutput::kCreate, file)) << file;
+            previous = output.IndexOf(RecordingOutput::kClose, file);
+            EXPECT_LT(previous, record) << file;
+        }
+    }
+}
+
+TEST_F(ObjectFileWriterTest, AFailedWriteIsError5AndLeavesNoObjectFiles) {
+    using F = RecordingOutput::Failure;
+    const struct {
+        const char* what;
+        F failure;
+    } cases[] = {
+        {"type.o cannot be created", {RecordingOutput::kCreate, "type.o"}},
+        {"a structure's member file cannot be created", {RecordingOutput::kCreate, "point.struct.o"}},
+        {"a function's code file cannot be created", {RecordingOutput::kCreate, "Twice.code.o"}},
+        {"the header of a parameter file is not written", {RecordingOutput::kWrite, "Main.param.o", 0}},
+        {"a record of the type file is not written", {RecordingOutput::kWrite, "type.o", 3}},
+        {"a program record is not written", {RecordingOutput::kWrite, "progNode.o", 1}},
+        {"the node file of the types does not close", {RecordingOutput::kClose, "typeNode.o"}},
+        {"config.o does not close", {RecordingOutput::kClose, "config.o"}},
+    };
+    for (const auto& c : cases) {
+        CompilerState::Instance().m_nErrorWord = 0;
+        sink.lines.clear();
+        RecordingOutput output;
+        output.failure = c.failure;
+        CObjectFileWriter writer(&output);
+        fs::path bin = temp.Path() / "Bin";
+        ASSERT_TRUE(writer.SetOutputDir(bin.string()));
+        bool tables = writer.WriteTables();
+        bool config = writer.WriteConfig();
+        EXPECT_FALSE(tables && config) << c.what;
+        EXPECT_EQ(ErrorWord(), 5) << c.what;
+        EXPECT_NE(sink.Tab(kTabError).find("创建输出文件失败。 " + c.failure.file), std::string::npos)
+            << c.what << ": " << sink.Tab(kTabError);
+        EXPECT_TRUE(fs::is_empty(bin)) << c.what;
+        // Nothing is written after the failure, not even config.o.
+        EXPECT_FALSE(writer.WriteConfig()) << c.what;
+        EXPECT_TRUE(fs::is_empty(bin)) << c.what;
+    }
+}
+
+TEST_F(ObjectFileWriterTest, TwoPousOfOneNameAreAWriteFailureNotAnOverwrite) {
+    CSymbolNode* clash = types->Insert("Main");  // a FUNCTION_BLOCK named like the program
+    clash->m_nKind = nkFunctionBlock;
+    clash->m_pType = clash->NewOwnedType(tfPou);
+    clash->m_code = {9, 0, 0, 0};
+    CObjectFileWriter writer;
+    fs::path bin = temp.Path() / "Bin";
+    EXPECT_FALSE(WriteAll(writer, bin));
+    EXPECT_EQ(ErrorWord(), 5);
+    EXPECT_NE(sink.Tab(kTabError).find("Main.code.o"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(bin));
+}
+
+TEST_F(ObjectFileWriterTest, WithoutAPreparedFolderNothingIsWritten) {
+    CObjectFileWriter writer;
+    EXPECT_FALSE(writer.SetOutputDir(""));
+    EXPECT_FALSE(writer.WriteTables());
+    EXPECT_FALSE(writer.WriteConfig());
+    EXPECT_EQ(ErrorWord(), 5);
+    EXPECT_FALSE(fs::exists("type.o"));
+    EXPECT_FALSE(fs::exists("config.o"));
+}
+
+TEST_F(ObjectFileWriterTest, ASecondCompileLeavesOnlyTheNewSet) {
+    fs::path bin = temp.Path() / "Bin";
+    {
+        programName = "Old";
+        BuildTables();
+        CObjectFileWriter writer;
+        ASSERT_TRUE(WriteAll(writer, bin));
+        ASSERT_TRUE(fs::exists(bin / "Old.code.o"));
+    }
+    fs::create_directories(bin / "stale" / "deeper");
+    WriteText(bin / "stale" / "deeper" / "x.o", "x");
+    fs::permissions(bin / "stale" / "deeper", fs::perms::owner_read | fs::perms::owner_exec);
+    WriteText(bin / "notes.txt", "left from before");
+
+    CompilerState::Instance().UseIdCounters(&counters);
+    programName = "Main";
+    BuildTables();
+    CObjectFileWriter writer;
+    ASSERT_TRUE(WriteAll(writer, bin));
+    std::set<std::string> names = test::ObjectFileSet::Read(bin).Names();
+    EXPECT_EQ(names.size(), 18u);
+    EXPECT_TRUE(names.count("Main.code.o"));
+    EXPECT_FALSE(names.count("Old.code.o"));
+    EXPECT_FALSE(names.count("stale"));
+    EXPECT_FALSE(names.count("notes.txt"));
+}
+
+TEST_F(ObjectFileWriterTest, PreparingTheFolderNeverFollowsALink) {
+    fs::path outside = temp.Path() / "outside";
+    fs::create_directories(outside);
+    WriteText(outside / "keep.st", "PROGRAM keep");
+    fs::path bin = temp.Path() / "Bin";
+    fs::create_directories(bin);
+    fs::create_directory_symlink(outside, bin / "linkToFolder");
+    fs::create_symlink(outside / "keep.st", bin / "type.o");  // a link where a file goes
+
+    CObjectFileWriter writer;
+    ASSERT_TRUE(WriteAll(writer, bin));
+    EXPECT_EQ(ReadText(outside / "keep.st"), "PROGRAM keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bin / "linkToFolder")));
+    EXPECT_FALSE(fs::is_symlink(bin / "type.o"));
+    EXPECT_TRUE(fs::is_regular_file(bin / "type.o"));
+}
+
+TEST_F(ObjectFileWriterTest, RefusesFoldersItMustNotEmpty) {
+    fs::path target = temp.Path() / "sources";
+    fs::create_directories(target);
+    WriteText(target / "main.st", "PROGRAM main");
+    fs::create_directory_symlink(target, temp.Path() / "LinkedBin");
+    WriteText(temp.Path() / "file", "a file");
+
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"a folder that is a link", (temp.Path() / "LinkedBin").string()},
+        {"... also written with a trailing slash", (temp.Path() / "LinkedBin").string() + "/"},
+        {"... or ending in a dot", (temp.Path() / "LinkedBin").string() + "/."},
+        {"a file", (temp.Path() / "file").string()},
+        {"the root", "/"},
+        {"a missing parent", (temp.Path() / "missing" / "Bin").string()},
+        {"an empty path", ""},
+    };
+    for (const auto& c : cases) {
+        CObjectFileWriter writer;
+        EXPECT_FALSE(writer.SetOutputDir(c.path)) << c.what;
+        EXPECT_TRUE(writer.OutputDir().empty()) << c.what;
+    }
+    EXPECT_EQ(ReadText(target / "main.st"), "PROGRAM main");
+    EXPECT_EQ(ReadText(temp.Path() / "file"), "a file");
+    EXPECT_FALSE(fs::exists(temp.Path() / "missing"));
+    EXPECT_TRUE(fs::exists("/tmp"));
+}
+
+TEST_F(ObjectFileWriterTest, BinIsFoundWithoutRegardToCase) {
+    fs::path lower = temp.Path() / "bin";
+    fs::create_directories(lower);
+    WriteText(lower / "old.o", "old");
+    CObjectFileWriter writer;
+    ASSERT_TRUE(WriteAll(writer, temp.Path() / "Bin"));
+    EXPECT_EQ(writer.OutputDir(), lower.string());
+    EXPECT_FALSE(fs::exists(lower / "old.o"));
+    EXPECT_TRUE(fs::exists(lower / "type.o"));
+    EXPECT_FALSE(fs::exists(temp.Path() / "Bin"));
+
+    // Other names keep their case: "Out" is not "out".
+    fs::create_directories(temp.Path() / "out");
+    ASSERT_TRUE(writer.SetOutputDir((temp.Path() / "Out").string()));
+    EXPECT_TRUE(fs::is_directory(temp.Path() / "Out"));
+}
+
+}  // namespace
+}  // namespace plc
