@@ -184,6 +184,7 @@ private:
     CTypeRecord* ParseMember(CTypeRecord* type);
     CTypeRecord* ParseFunctionCall(CSymbolNode* function);
     void EmitDefaultArgument(CSymbolNode* parameter);
+    void SkipToCallEnd();
     CSymbolNode* LiteralNode();
 
     // Type rules (StCompilerExpr.cpp).

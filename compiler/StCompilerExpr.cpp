@@ -255,9 +255,16 @@ CTypeRecord* CStCompiler::ParseFunctionCall(CSymbolNode* function) {
         }
         parameter = parameter->m_pNext;
         if (Is(COMMA)) {
-            if (!parameter) {  // more arguments than parameters: ")" is missing below
-                NextToken();
-                break;
+            if (!parameter) {
+                // More arguments than parameters: ")" should have stood
+                // here. The rest of the arguments is read all the same.
+                ReportError(48);
+                while (Is(COMMA)) {
+                    NextToken();
+                    ParseExpression();
+                }
+                SkipToCallEnd();
+                return result;
             }
             NextToken(false);
         } else if (Is(RPAREN)) {
@@ -265,12 +272,20 @@ CTypeRecord* CStCompiler::ParseFunctionCall(CSymbolNode* function) {
             break;
         } else {
             ReportError(64);
-            break;
+            SkipToCallEnd();
+            return result;
         }
     }
     if (Is(RPAREN)) NextToken();
     else ReportError(48);
     return result;
+}
+
+// After an error inside the parentheses of a call: on to its ")" (taken in)
+// or to the end of the statement.
+void CStCompiler::SkipToCallEnd() {
+    while (!Is(RPAREN) && !Is(SEMICOLON) && !IsBlockEnd(Token()) && !Is(tcELSE)) NextToken();
+    if (Is(RPAREN)) NextToken();
 }
 
 // The parameter's initial value as a constant of the parameter's type:

@@ -146,6 +146,7 @@ void CStCompiler::ParseFbCall(CSymbolNode* instance) {
         for (;;) {
             if (!Is(IDENTIFIER)) {
                 ReportError(64);
+                while (!Is(RPAREN) && !Is(SEMICOLON) && !IsBlockEnd(Token()) && !Is(tcELSE)) NextToken();
                 break;
             }
             EmitId(instance);
@@ -272,6 +273,7 @@ void CStCompiler::ParseFor() {
         NextToken();
     } else {
         ReportError(40);
+        if (!Is(COLONEQUAL)) NextToken();  // whatever stands in the variable's place
     }
     if (Is(COLONEQUAL)) NextToken();
     else ReportError(41);
@@ -399,6 +401,7 @@ void CStCompiler::ParseCaseLabel(std::vector<CaseLabel>& labels, CTypeRecord* se
                 if (high < low) ReportError(10);
             } else {
                 ReportError(42);
+                if (!Is(COLON) && !Is(COMMA) && !Is(SEMICOLON)) NextToken();  // what stands in the bound's place
             }
         }
     } else if (Is(IDENTIFIER)) {
