@@ -1,0 +1,301 @@
+#include "platform/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/CaseInsensitive.h"
+
+namespace plc {
+namespace {
+
+// One line of the file: its text and the line end that followed it ("\n",
+// "\r\n", or nothing for a last line without one).
+struct Line {
+    std::string text;
+    std::string eol;
+};
+
+enum class LineKind { kOther, kSection, kKey };
+
+struct Parsed {
+    LineKind kind = LineKind::kOther;
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // key value, trimmed and unquoted
+};
+
+std::string_view Trim(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+Parsed Parse(std::string_view text) {
+    Parsed p;
+    std::string_view t = Trim(text);
+    if (t.empty() || t.front() == ';') return p;
+    if (t.front() == '[') {
+        size_t close = t.find(']');
+        p.kind = LineKind::kSection;
+        p.name = Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return p;
+    }
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return p;
+    p.kind = LineKind::kKey;
+    p.name = Trim(t.substr(0, eq));
+    p.value = Trim(t.substr(eq + 1));
+    if (p.value.size() >= 2 && (p.value.front() == '"' || p.value.front() == '\'') &&
+        p.value.back() == p.value.front())
+        p.value = p.value.substr(1, p.value.size() - 2);
+    return p;
+}
+
+std::vector<Line> SplitLines(const std::string& content) {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t nl = content.find('\n', pos);
+        Line line;
+        if (nl == std::string::npos) {
+            line.text = content.substr(pos);
+            pos = content.size();
+        } else {
+            line.text = content.substr(pos, nl - pos);
+            line.eol = "\n";
+            pos = nl + 1;
+        }
+        if (!line.eol.empty() && !line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            line.eol = "\r\n";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The whole file; nothing when it is missing. False when it exists but
+// cannot be read or is too large.
+bool ReadContent(const std::filesystem::path& path, std::optional<std::string>& content, std::string* error) {
+    content.reset();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec) return true;
+        if (error) *error = "cannot open " + path.string();
+        return false;
+    }
+    std::string data;
+    char chunk[16 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        data.append(chunk, static_cast<size_t>(in.gcount()));
+        if (data.size() > CIniFile::kMaxFileBytes) {
+            if (error) *error = path.string() + " is larger than " + std::to_string(CIniFile::kMaxFileBytes) + " bytes";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        if (error) *error = "cannot read " + path.string();
+        return false;
+    }
+    content = std::move(data);
+    return true;
+}
+
+// Where section and key stand: the header line of the first matching
+// section (or none), the first matching key line inside it (or none), and
+// the last line that belongs to the section before its trailing blank lines.
+struct Place {
+    std::optional<size_t> section;
+    std::optional<size_t> key;
+    size_t lastOfSection = 0;
+};
+
+Place Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+    Place place;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Parsed p = Parse(lines[i].text);
+        if (!place.section) {
+            if (p.kind == LineKind::kSection && EqualsIgnoringCase(p.name, section)) {
+                place.section = i;
+                place.lastOfSection = i;
+            }
+            continue;
+        }
+        if (p.kind == LineKind::kSection) break;
+        if (!Trim(lines[i].text).empty()) place.lastOfSection = i;
+        if (p.kind == LineKind::kKey && EqualsIgnoringCase(p.name, key)) {
+            place.key = i;
+            break;
+        }
+    }
+    return place;
+}
+
+bool HasAny(std::string_view text, std::string_view chars) {
+    return text.find_first_of(chars) != std::string_view::npos;
+}
+
+const std::string_view kBreaks("\r\n\0", 3);
+
+const char* CheckTexts(std::string_view section, std::string_view key, std::string_view value) {
+    if (Trim(section).empty() || HasAny(section, kBreaks) || HasAny(section, "]")) return "bad section name";
+    std::string_view k = Trim(key);
+    if (k.empty() || HasAny(key, kBreaks) || HasAny(key, "=") || k.front() == ';' || k.front() == '[')
+        return "bad key name";
+    if (HasAny(value, kBreaks)) return "a value may not hold a line break";
+    return nullptr;
+}
+
+bool WriteAllFd(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes data to a fresh file beside path and renames it over path.
+bool ReplaceFile(const std::filesystem::path& path, const std::string& data, std::string* error) {
+    std::string temp = path.string() + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = "cannot create a file beside " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat old{};
+    mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAllFd(fd, data) && ::fsync(fd) == 0;
+    int saved = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        saved = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        if (error) *error = "cannot write " + path.string() + ": " + std::strerror(saved);
+        return false;
+    }
+    // Make the rename itself last; a folder that cannot be synced changes nothing.
+    std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// Writes of this process take turns, so two threads never lose each other's key.
+std::mutex& WriteMutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+std::string CIniFile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
+    std::optional<std::string> content;
+    if (!ReadContent(m_path, content, nullptr) || !content) return std::string(defaultValue);
+    std::vector<Line> lines = SplitLines(*content);
+    Place place = Find(lines, Trim(section), Trim(key));
+    if (!place.key) return std::string(defaultValue);
+    return std::string(Parse(lines[*place.key].text).value);
+}
+
+int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
+    std::string text = GetString(section, key);
+    if (text.empty()) return defaultValue;
+    size_t i = 0;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    int base = 10;
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        int digit = c >= '0' && c <= '9' ? c - '0'
+                    : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                         : -1;
+        if (digit < 0) break;
+        value = value * base + digit;
+        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+bool CIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value,
+                           std::string* error) {
+    if (const char* bad = CheckTexts(section, key, value)) {
+        if (error) *error = bad;
+        return false;
+    }
+    section = Trim(section);
+    key = Trim(key);
+
+    std::lock_guard<std::mutex> lock(WriteMutex());
+    std::optional<std::string> content;
+    if (!ReadContent(m_path, content, error)) return false;
+    std::vector<Line> lines = content ? SplitLines(*content) : std::vector<Line>{};
+
+    std::string eol = "\n";
+    for (const Line& l : lines)
+        if (!l.eol.empty()) {
+            eol = l.eol;
+            break;
+        }
+    const std::string keyLine = [&] {
+        std::string s(key);
+        return s.append("=").append(value);
+    }();
+
+    Place place = Find(lines, section, key);
+    if (place.key) {
+        Line& line = lines[*place.key];
+        // The key keeps its spelling and any indentation.
+        std::string_view text = line.text;
+        size_t start = text.find_first_not_of(" \t");
+        std::string_view oldName = Parse(text).name;
+        line.text = std::string(text.substr(0, start)) + std::string(oldName) + "=" + std::string(value);
+    } else if (place.section) {
+        Line& before = lines[place.lastOfSection];
+        if (before.eol.empty()) before.eol = eol;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place.lastOfSection) + 1, Line{keyLine, eol});
+    } else {
+        if (!lines.empty()) {
+            if (lines.back().eol.empty()) lines.back().eol = eol;
+            if (!Trim(lines.back().text).empty()) lines.push_back(Line{"", eol});
+        }
+        lines.push_back(Line{"[" + std::string(section) + "]", eol});
+        lines.push_back(Line{keyLine, eol});
+    }
+
+    std::string out;
+    for (const Line& l : lines) out.append(l.text).append(l.eol);
+    return ReplaceFile(m_path, out, error);
+}
+
+bool CIniFile::WriteInt(std::string_view section, std::string_view key, int value, std::string* error) {
+    return WriteString(section, key, std::to_string(value), error);
+}
+
+}  // namespace plc
