@@ -226,6 +226,7 @@ void CStCompiler::FixLocation(CCodeBuffer::Location location) {
 }
 
 void CStCompiler::ReportError(int32_t code) {
+    if (m_bAbort) return;  // nothing more is read, so nothing more is wrong
     int32_t line = m_pScanner ? m_pScanner->GetLine() : 0;
     const char* name = m_token.name.c_str();
     const char* pou = m_strPouName.c_str();

@@ -158,6 +158,7 @@ private:
 
     // Statements (StCompilerStmt.cpp).
     bool ParseStatementList(int32_t opener, bool headDone = false);
+    void ReportMissingCloser(int32_t opener);
     bool ParseStatement(bool headDone = false);
     void ParseAssignment(CSymbolNode* target);
     void ParseInstanceStatement(CSymbolNode* instance);
@@ -211,6 +212,7 @@ private:
     bool m_bStop = false;   // an unsupported section: the section loop ends
     TokenRecord m_token;
     int32_t m_nPrevCode = NO_TOKEN;  // the token before the current one, markers passed over
+    int32_t m_nLastCloser = NO_TOKEN;  // the word that closed the last statement list
     std::unique_ptr<CCodeBuffer> m_pCode;
     CScanner* m_pScanner = nullptr;  // the scanner of the running compile call
     CSymbolTable* m_pGlobals = nullptr;

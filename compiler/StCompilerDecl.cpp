@@ -751,8 +751,9 @@ void CStCompiler::ParsePouBody(CSymbolNode* pou, TokenCode opener) {
     if (opener != tcFUNCTION && Is(tcLD)) {
         pou->m_bInstructionList = true;
         ParseInstructionList(pou, headDone);
-    } else {
-        ParseStatementList(opener, headDone);
+    } else if (ParseStatementList(opener, headDone) && m_nLastCloser == END_OF_FILE && !m_bAbort) {
+        // The text ended inside the body: what was cut off is missing.
+        ReportMissingCloser(opener);
     }
     m_bEmit = false;
 }

@@ -25,9 +25,15 @@ bool CStCompiler::ParseStatementList(int32_t opener, bool headDone) {
     if (IsBlockEnd(Token())) {
         // Nothing but the condition follows UNTIL, so a marker there only
         // continues the line.
+        m_nLastCloser = Token();
         NextToken(true, !Is(tcUNTIL));
         return true;
     }
+    ReportMissingCloser(opener);
+    return false;
+}
+
+void CStCompiler::ReportMissingCloser(int32_t opener) {
     switch (opener) {
     case tcPROGRAM:
         ReportError(34);
@@ -53,7 +59,6 @@ bool CStCompiler::ParseStatementList(int32_t opener, bool headDone) {
     default:
         break;
     }
-    return false;
 }
 
 // One statement, headed by its line marker and any position blocks. The
@@ -73,8 +78,11 @@ bool CStCompiler::ParseStatement(bool headDone) {
     case IDENTIFIER: {
         CSymbolNode* node = CompilerState::Instance().m_scopes.Lookup(m_token.name);
         if (!node) {
+            // Nothing tells what the statement was: it is passed over up to
+            // its ";", so that its rest is not read as further errors.
             ReportError(58);
             NextToken();
+            while (!Is(SEMICOLON) && !Is(tcELSE) && !IsBlockEnd(Token())) NextToken();
         } else if (node->m_nKind == nkFunction) {
             EmitId(node);
             ParseFunctionCall(node);
