@@ -69,6 +69,8 @@ bool CStCompiler::Init() {
 
 CSymbolTable* CStCompiler::GetScopeTable(int32_t slot) { return plc::GetScopeTable(slot); }
 
+CSymbolNode* CStCompiler::LookupName(std::string_view name) { return CompilerState::Instance().m_scopes.Lookup(name); }
+
 bool CStCompiler::Compile(const std::string& source, bool isFile) {
     CScanner scanner;
     if (!scanner.Open(source, isFile)) return false;

@@ -114,6 +114,7 @@ private:
     TokenCode Token() const { return m_token.code; }
     bool Is(TokenCode code) const { return m_token.code == code; }
     void Abort();
+    static CSymbolNode* LookupName(std::string_view name);  // through all scopes
 
     // Code emission; nothing is stored while the emit flag is off.
     void Emit(int32_t word);
@@ -141,6 +142,7 @@ private:
 
     CTypeRecord* ParseTypeSpec(CSymbolNode* adopter, bool inTypeDeclaration);
     CTypeRecord* LookupTypeName(const std::string& name);
+    CTypeRecord* ParseNamedType();
     CTypeRecord* ParseSubrange(CSymbolNode* adopter);
     bool ParseBound(int32_t& value);
     CTypeRecord* ParseArray(CSymbolNode* adopter);
@@ -170,7 +172,7 @@ private:
     void ParseFor();
     void ParseCase();
     void ParseCaseLabel(std::vector<CaseLabel>& labels, CTypeRecord* selector);
-    void ParseCasePositions();
+    void ParsePositions();
 
     // Expressions and variable access (StCompilerExpr.cpp).
     CTypeRecord* ParseExpression();

@@ -60,7 +60,7 @@ void CStCompiler::ParseGlobals(int32_t kind) {
         node->m_nKind = kind;
         // The type is any name some scope knows, normally a type name;
         // anything else ends the section and leaves the token to the loop.
-        CSymbolNode* typeName = Is(IDENTIFIER) ? Scopes().Lookup(m_token.name) : nullptr;
+        CSymbolNode* typeName = Is(IDENTIFIER) ? LookupName(m_token.name) : nullptr;
         if (!typeName) return;
         node->m_pType = TypeOf(typeName);
         NextToken();
@@ -83,7 +83,7 @@ RecordValue CStCompiler::ParseGlobalValue(CTypeRecord* type) {
         return StoreNumber(type, true, m_token.realValue, 0, false);
     }
     if (Is(IDENTIFIER)) {
-        CSymbolNode* name = Scopes().Lookup(m_token.name);
+        CSymbolNode* name = LookupName(m_token.name);
         int32_t value = 0;
         if (!name) ReportError(42);
         else if (!IsStd(Resolve(type), stBOOL)) ReportError(60);
@@ -114,12 +114,8 @@ void CStCompiler::ParseAccessPaths() {
         else ReportError(40);
         if (Is(COLON)) NextToken();
         else ReportError(43);
-        if (Is(IDENTIFIER)) {
-            node->m_pType = LookupTypeName(m_token.name);
-            NextToken();
-        } else {
-            ReportError(40);
-        }
+        node->m_pType = ParseNamedType();
+        if (!node->m_pType) ReportError(40);
         if (Is(tcREAD_ONLY) || Is(tcREAD_WRITE)) NextToken();
         if (Is(SEMICOLON)) NextToken();
     }
@@ -157,6 +153,14 @@ void CStCompiler::ParseTypeDeclarations() {
         if (Is(SEMICOLON)) NextToken();
         else if (IsDeclarationStart(Token()) || IsStatementStart(Token())) ReportError(44);
     }
+}
+
+// A type given by its name, taken in; none when the token is no name.
+CTypeRecord* CStCompiler::ParseNamedType() {
+    if (!Is(IDENTIFIER)) return nullptr;
+    CTypeRecord* type = LookupTypeName(m_token.name);
+    NextToken();
+    return type;
 }
 
 CTypeRecord* CStCompiler::LookupTypeName(const std::string& name) {
@@ -287,12 +291,10 @@ CTypeRecord* CStCompiler::ParseArray(CSymbolNode* adopter) {
     Synchronize(kAfterIndices, kDeclarationStarts, kStatementStarts);
     if (Is(tcOF)) NextToken();
     else ReportError(54);
-    CTypeRecord* element = CTypeRecord::ErrorType();
-    if (Is(IDENTIFIER)) {
-        element = LookupTypeName(m_token.name);
-        NextToken();
-    } else {
+    CTypeRecord* element = ParseNamedType();
+    if (!element) {
         ReportError(71);
+        element = CTypeRecord::ErrorType();
     }
     // From the innermost dimension out: each dimension holds its elements one
     // after the other, each element with all of its cells, so no variable
@@ -362,7 +364,7 @@ RecordValue CStCompiler::ParseMemberValue(CTypeRecord* type) {
         if (m_token.kind == lkInteger || m_token.kind == lkBased) return StoreNumber(type, false, 0, m_token.intValue, false);
         return StoreNumber(type, true, m_token.realValue, 0, false);
     }
-    CSymbolNode* name = Is(IDENTIFIER) ? Scopes().Lookup(m_token.name) : nullptr;
+    CSymbolNode* name = Is(IDENTIFIER) ? LookupName(m_token.name) : nullptr;
     int32_t value = 0;
     if (!name) ReportError(42);
     else if (!BoolConstantValue(name, value)) ReportError(74);
@@ -437,7 +439,7 @@ RecordValue CStCompiler::ParseInitialValue(CTypeRecord* type) {
         }
     }
     if (Is(IDENTIFIER)) {
-        CSymbolNode* name = Scopes().Lookup(m_token.name);
+        CSymbolNode* name = LookupName(m_token.name);
         int32_t value = 0;
         if (!name) {
             ReportError(42);
@@ -579,12 +581,9 @@ void CStCompiler::ParsePou(TokenCode opener) {
     if (isFunction) {
         if (Is(COLON)) NextToken();
         else ReportError(43);
-        CTypeRecord* result = CTypeRecord::ErrorType();
-        if (Is(IDENTIFIER)) {
-            result = LookupTypeName(m_token.name);
-            NextToken();
-        }
+        CTypeRecord* result = ParseNamedType();
         if (IsErrorType(result)) ReportError(27);
+        if (!result) result = CTypeRecord::ErrorType();
         pou->m_pResultType = result;
         Synchronize(kAfterFunction, kDeclarationStarts, kStatementStarts);
     } else {

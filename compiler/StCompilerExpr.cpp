@@ -85,7 +85,7 @@ CTypeRecord* CStCompiler::ParseTerm() {
 CTypeRecord* CStCompiler::ParseFactor() {
     switch (Token()) {
     case IDENTIFIER: {
-        CSymbolNode* node = CompilerState::Instance().m_scopes.Lookup(m_token.name);
+        CSymbolNode* node = LookupName(m_token.name);
         if (!node) {
             ReportError(58);
             NextToken();

@@ -69,14 +69,11 @@ bool CStCompiler::ParseStatement(bool headDone) {
     if (!guard) return false;
     if (!headDone) {
         EmitLineMarker();
-        while (Is(tcPOSITION)) {
-            EmitPosition();
-            NextToken(true, true);
-        }
+        ParsePositions();
     }
     switch (Token()) {
     case IDENTIFIER: {
-        CSymbolNode* node = CompilerState::Instance().m_scopes.Lookup(m_token.name);
+        CSymbolNode* node = LookupName(m_token.name);
         if (!node) {
             // Nothing tells what the statement was: it is passed over up to
             // its ";", so that its rest is not read as further errors.
@@ -323,7 +320,7 @@ void CStCompiler::ParseCase() {
     Synchronize(kAfterSelector, kCaseLabelStarts);
     if (Is(tcOF)) NextToken(true, true);
     else ReportError(54);
-    ParseCasePositions();
+    ParsePositions();
 
     std::vector<CaseLabel> labels;
     std::vector<CCodeBuffer::Location> exits;
@@ -333,7 +330,7 @@ void CStCompiler::ParseCase() {
         ParseCaseLabel(labels, selector);
         while (Is(COMMA)) {
             NextToken(true, true);
-            ParseCasePositions();
+            ParsePositions();
             if (!IsCaseLabelStart(Token())) {
                 ReportError(42);
                 break;
@@ -350,7 +347,7 @@ void CStCompiler::ParseCase() {
         if (!ParseStatement() && !m_bAbort && (Is(tcELSE) || IsBlockEnd(Token()))) ReportError(64);
         exits.push_back(OpenLocation());
         while (Is(SEMICOLON)) NextToken(true, true);
-        ParseCasePositions();
+        ParsePositions();
         if (IsCaseLabelStart(Token()) && m_nPrevCode != SEMICOLON) ReportError(44);
     }
 
@@ -367,15 +364,16 @@ void CStCompiler::ParseCase() {
         NextToken(true, true);
         ParseStatement();
         while (Is(SEMICOLON)) NextToken(true, true);
-        ParseCasePositions();
+        ParsePositions();
     }
     if (Is(tcEND_CASE)) NextToken(true, true);
     else ReportError(39);
     for (const CCodeBuffer::Location& exit : exits) FixLocation(exit);
 }
 
-// Position markers in front of a label or of END_CASE are stored there.
-void CStCompiler::ParseCasePositions() {
+// The position blocks of the markers that stand here (in front of a
+// statement, a CASE label or END_CASE) are stored with the token after them.
+void CStCompiler::ParsePositions() {
     while (Is(tcPOSITION)) {
         EmitPosition();
         NextToken(true, true);
@@ -413,7 +411,7 @@ void CStCompiler::ParseCaseLabel(std::vector<CaseLabel>& labels, CTypeRecord* se
             }
         }
     } else if (Is(IDENTIFIER)) {
-        CSymbolNode* name = CompilerState::Instance().m_scopes.Lookup(m_token.name);
+        CSymbolNode* name = LookupName(m_token.name);
         CTypeRecord* nameType = Resolve(TypeOf(name));
         if (!name) {
             ReportError(58);

@@ -45,10 +45,10 @@ TEST_F(StatementStreamTest, AssignmentWithIndexAndMember) {
 TEST_F(StatementStreamTest, IfWithoutElseLeadsBehindTheSemicolon) {
     CSymbolNode* p = CompileBody("VAR x : INT; b : BOOL; END_VAR", "IF b THEN x := 1; END_IF;\nx := 2;");
     StreamBuilder s{tcLINE, 2, tcIF, tcLOCATION};
-    uint32_t a = s.Here();
-    s.Words({0, IDENTIFIER, Id("b"), tcTHEN, tcLINE, 2, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("1"), SEMICOLON,
+    uint32_t a = s.Reserve();
+    s.Words({IDENTIFIER, Id("b"), tcTHEN, tcLINE, 2, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("1"), SEMICOLON,
              tcEND_IF, SEMICOLON});
-    s.PointAt(a, s.Here());
+    s.PointHere(a);
     s.Words({tcLINE, 3, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("2"), SEMICOLON, tcEND_PROGRAM, END_OF_FILE});
     ExpectStream(p, s);
     JumpLanding landing = Follow(p->m_code, a);
@@ -63,14 +63,14 @@ TEST_F(StatementStreamTest, IfElseWithoutSemicolonAfterEndIf) {
     CSymbolNode* p = CompileBody("VAR x : INT; b : BOOL; END_VAR",
                                  "IF b THEN x := 1; ELSE x := 2; END_IF\nx := 3;");
     StreamBuilder s{tcLINE, 2, tcIF, tcLOCATION};
-    uint32_t a = s.Here();
-    s.Words({0, IDENTIFIER, Id("b"), tcTHEN, tcLINE, 2, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("1"), SEMICOLON,
+    uint32_t a = s.Reserve();
+    s.Words({IDENTIFIER, Id("b"), tcTHEN, tcLINE, 2, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("1"), SEMICOLON,
              tcELSE});
-    s.PointAt(a, s.Here());
+    s.PointHere(a);
     s.Word(tcLOCATION);
-    uint32_t b = s.Here();
-    s.Words({0, tcLINE, 2, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("2"), SEMICOLON, tcEND_IF, tcLINE});
-    s.PointAt(b, s.Here());
+    uint32_t b = s.Reserve();
+    s.Words({tcLINE, 2, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("2"), SEMICOLON, tcEND_IF, tcLINE});
+    s.PointHere(b);
     s.Words({3, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("3"), SEMICOLON, tcEND_PROGRAM, END_OF_FILE});
     ExpectStream(p, s);
     EXPECT_EQ(Follow(p->m_code, a).current, tcELSE);
@@ -82,9 +82,9 @@ TEST_F(StatementStreamTest, IfElseWithoutSemicolonAfterEndIf) {
 TEST_F(StatementStreamTest, EmptyThenPartIsALineMarkerAlone) {
     CSymbolNode* p = CompileBody("VAR b : BOOL; END_VAR", "IF b THEN END_IF;");
     StreamBuilder s{tcLINE, 2, tcIF, tcLOCATION};
-    uint32_t a = s.Here();
-    s.Words({0, IDENTIFIER, Id("b"), tcTHEN, tcLINE, 2, tcEND_IF, SEMICOLON});
-    s.PointAt(a, s.Here());
+    uint32_t a = s.Reserve();
+    s.Words({IDENTIFIER, Id("b"), tcTHEN, tcLINE, 2, tcEND_IF, SEMICOLON});
+    s.PointHere(a);
     s.Words({tcEND_PROGRAM, END_OF_FILE});
     ExpectStream(p, s);
 }
@@ -97,22 +97,22 @@ TEST_F(StatementStreamTest, LoopsWithANestedIf) {
                                  "REPEAT x := x - 1; UNTIL x < 0 END_REPEAT;\n"
                                  "FOR i := 1 TO 10 DO x := x + i; END_FOR;");
     StreamBuilder s{tcLINE, 2, tcWHILE, tcLOCATION};
-    uint32_t w = s.Here();
-    s.Words({0, IDENTIFIER, Id("b"), tcDO, tcLINE, 3, tcIF, tcLOCATION});
-    uint32_t a = s.Here();
-    s.Words({0, IDENTIFIER, Id("x"), tcGT, NUMBER, Lit("5"), tcTHEN, tcLINE, 3, IDENTIFIER, Id("b"), COLONEQUAL,
+    uint32_t w = s.Reserve();
+    s.Words({IDENTIFIER, Id("b"), tcDO, tcLINE, 3, tcIF, tcLOCATION});
+    uint32_t a = s.Reserve();
+    s.Words({IDENTIFIER, Id("x"), tcGT, NUMBER, Lit("5"), tcTHEN, tcLINE, 3, IDENTIFIER, Id("b"), COLONEQUAL,
              IDENTIFIER, Constant("FALSE")->m_nId, SEMICOLON, tcEND_IF, SEMICOLON});
-    s.PointAt(a, s.Here());
+    s.PointHere(a);
     s.Words({tcEND_WHILE, SEMICOLON});
-    s.PointAt(w, s.Here());
+    s.PointHere(w);
     s.Words({tcLINE, 5, tcREPEAT, tcLINE, 5, IDENTIFIER, Id("x"), COLONEQUAL, IDENTIFIER, Id("x"), MINUS, NUMBER,
              Lit("1"), SEMICOLON, tcUNTIL, IDENTIFIER, Id("x"), tcLT, NUMBER, Lit("0"), tcEND_REPEAT, SEMICOLON});
     s.Words({tcLINE, 6, tcFOR, tcLOCATION});
-    uint32_t f = s.Here();
-    s.Words({0, IDENTIFIER, Id("i"), COLONEQUAL, NUMBER, Lit("1"), tcTO, NUMBER, Lit("10"), tcDO, tcLINE, 6,
+    uint32_t f = s.Reserve();
+    s.Words({IDENTIFIER, Id("i"), COLONEQUAL, NUMBER, Lit("1"), tcTO, NUMBER, Lit("10"), tcDO, tcLINE, 6,
              IDENTIFIER, Id("x"), COLONEQUAL, IDENTIFIER, Id("x"), PLUS, IDENTIFIER, Id("i"), SEMICOLON, tcEND_FOR,
              SEMICOLON});
-    s.PointAt(f, s.Here());
+    s.PointHere(f);
     s.Words({tcEND_PROGRAM, END_OF_FILE});
     ExpectStream(p, s);
     // The IF inside the loop leads to END_WHILE through the ";" in front of
@@ -131,38 +131,38 @@ TEST_F(StatementStreamTest, CaseWithRangesElseAndANestedCase) {
                                  "ELSE y := 2;\n"
                                  "END_CASE;");
     StreamBuilder s{tcLINE, 2, tcCASE, tcLOCATION};
-    uint32_t t = s.Here();
-    s.Words({0, IDENTIFIER, Id("x"), tcOF, NUMBER, Lit("1"), COMMA, NUMBER, Lit("2"), DOTDOT, NUMBER, Lit("4"), COLON,
+    uint32_t t = s.Reserve();
+    s.Words({IDENTIFIER, Id("x"), tcOF, NUMBER, Lit("1"), COMMA, NUMBER, Lit("2"), DOTDOT, NUMBER, Lit("4"), COLON,
              tcLINE});
     uint32_t arm1 = s.Here();
     s.Words({3, IDENTIFIER, Id("y"), COLONEQUAL, NUMBER, Lit("1"), SEMICOLON, tcLOCATION});
-    uint32_t x1 = s.Here();
-    s.Words({0, NUMBER, Lit("7"), COLON, tcLINE});
+    uint32_t x1 = s.Reserve();
+    s.Words({NUMBER, Lit("7"), COLON, tcLINE});
     uint32_t arm2 = s.Here();
     s.Words({4, tcCASE, tcLOCATION});
-    uint32_t t2 = s.Here();
-    s.Words({0, IDENTIFIER, Id("y"), tcOF, NUMBER, Lit("0"), COLON, tcLINE});
+    uint32_t t2 = s.Reserve();
+    s.Words({IDENTIFIER, Id("y"), tcOF, NUMBER, Lit("0"), COLON, tcLINE});
     uint32_t inner = s.Here();
     s.Words({4, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("0"), SEMICOLON, tcLOCATION});
-    uint32_t xi = s.Here();
-    s.Words({0, tcEND_CASE});
-    s.PointAt(t2, s.Here());
+    uint32_t xi = s.Reserve();
+    s.Words({tcEND_CASE});
+    s.PointHere(t2);
     s.Words({1, 0, 0});
-    uint32_t row = s.Here();
-    s.Word(0).PointAt(row, inner);
+    uint32_t row = s.Reserve();
+    s.PointAt(row, inner);
     s.Word(tcLOCATION);
-    s.PointAt(xi, s.Here());  // the inner arm leads onto the outer arm's exit
-    uint32_t x2 = s.Here();
-    s.Words({0, SEMICOLON, tcELSE});
-    s.PointAt(t, s.Here());
+    s.PointHere(xi);  // the inner arm leads onto the outer arm's exit
+    uint32_t x2 = s.Reserve();
+    s.Words({SEMICOLON, tcELSE});
+    s.PointHere(t);
     s.Word(3);
     for (auto [low, high, target] : {std::tuple{1, 1, arm1}, std::tuple{2, 4, arm1}, std::tuple{7, 7, arm2}}) {
         s.Words({low, high});
-        uint32_t at = s.Here();
-        s.Word(0).PointAt(at, target);
+        uint32_t at = s.Reserve();
+        s.PointAt(at, target);
     }
     s.Words({tcLINE, 5, IDENTIFIER, Id("y"), COLONEQUAL, NUMBER, Lit("2"), SEMICOLON, tcEND_CASE, SEMICOLON});
-    s.PointAt(x1, s.Here()).PointAt(x2, s.Here());
+    s.PointHere(x1).PointHere(x2);
     s.Words({tcEND_PROGRAM, END_OF_FILE});
     ExpectStream(p, s);
 
@@ -222,24 +222,24 @@ TEST_F(StatementStreamTest, FunctionAndFunctionBlockCalls) {
                     NUMBER, Lit("2"), RPAREN, PLUS, IDENTIFIER, t, PERIOD, IDENTIFIER, out, SEMICOLON,
                     tcLINE, 6, IDENTIFIER, t, PERIOD, IDENTIFIER, in, COLONEQUAL, NUMBER, Lit("3"), SEMICOLON,
                     tcLINE, 7, tcCASE, tcLOCATION};
-    uint32_t table = s.Here();
-    s.Words({0, IDENTIFIER, Id("x"), tcOF, NUMBER, Lit("1"), COLON, tcLINE});
+    uint32_t table = s.Reserve();
+    s.Words({IDENTIFIER, Id("x"), tcOF, NUMBER, Lit("1"), COLON, tcLINE});
     uint32_t arm = s.Here();
     s.Words({7, IDENTIFIER, fbcall, LPAREN, RPAREN, tcFBCALLEND, t, tcLOCATION});
-    uint32_t exit = s.Here();
-    s.Words({0, tcELSE});
-    s.PointAt(table, s.Here());
+    uint32_t exit = s.Reserve();
+    s.Words({tcELSE});
+    s.PointHere(table);
     s.Words({1, 1, 1});
-    uint32_t row = s.Here();
-    s.Word(0).PointAt(row, arm);
+    uint32_t row = s.Reserve();
+    s.PointAt(row, arm);
     s.Words({tcLINE, 7, IDENTIFIER, fbcall, LPAREN, IDENTIFIER, t, PERIOD, IDENTIFIER, in, COLONEQUAL, NUMBER, Lit("1"),
              RPAREN, tcFBCALLEND, t, tcEND_CASE, SEMICOLON});
-    s.PointAt(exit, s.Here());
+    s.PointHere(exit);
     s.Words({tcLINE, 8, tcWHILE, tcLOCATION});
-    uint32_t loop = s.Here();
-    s.Words({0, IDENTIFIER, Id("b"), tcDO, tcLINE, 8, IDENTIFIER, fbcall, LPAREN, RPAREN, tcFBCALLEND, t, tcEND_WHILE,
+    uint32_t loop = s.Reserve();
+    s.Words({IDENTIFIER, Id("b"), tcDO, tcLINE, 8, IDENTIFIER, fbcall, LPAREN, RPAREN, tcFBCALLEND, t, tcEND_WHILE,
              SEMICOLON});
-    s.PointAt(loop, s.Here());
+    s.PointHere(loop);
     s.Words({tcEND_PROGRAM, END_OF_FILE});
     ExpectStream(p, s);
     EXPECT_EQ(Follow(p->m_code, exit).current, SEMICOLON);
@@ -268,17 +268,17 @@ TEST_F(StatementStreamTest, PositionMarkersOnEveryLine) {
                                  "@EBP,6,1,9,6\tEND_IF;");
     StreamBuilder s{tcLINE, 1};
     s.Position(Marker(0)).Words({tcIF, tcLOCATION});
-    uint32_t a = s.Here();
-    s.Words({0, IDENTIFIER, Id("b"), tcAND, IDENTIFIER, Id("x"), tcGT, NUMBER, Lit("1"), tcTHEN, tcLINE, 4});
+    uint32_t a = s.Reserve();
+    s.Words({IDENTIFIER, Id("b"), tcAND, IDENTIFIER, Id("x"), tcGT, NUMBER, Lit("1"), tcTHEN, tcLINE, 4});
     s.Position(Marker(3)).Words({IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("1"), SEMICOLON, tcLINE, 5});
     s.Position(Marker(4)).Word(tcELSE);
-    s.PointAt(a, s.Here());
+    s.PointHere(a);
     s.Word(tcLOCATION);
-    uint32_t b = s.Here();
-    s.Words({0, tcLINE, 6});
+    uint32_t b = s.Reserve();
+    s.Words({tcLINE, 6});
     s.Position(Marker(5)).Words({IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("2"), SEMICOLON, tcLINE, 7});
     s.Position(Marker(6)).Words({tcEND_IF, SEMICOLON});
-    s.PointAt(b, s.Here());
+    s.PointHere(b);
     s.Words({tcEND_PROGRAM, END_OF_FILE});
     ExpectStream(p, s);
     EXPECT_EQ(Follow(p->m_code, a).current, tcELSE);
@@ -294,19 +294,19 @@ TEST_F(StatementStreamTest, PositionMarkersInsideCase) {
                                  "@EBP,6,1,9,2\tEND_CASE;");
     StreamBuilder s{tcLINE, 1};
     s.Position(Marker(0)).Words({tcCASE, tcLOCATION});
-    uint32_t t = s.Here();
-    s.Words({0, IDENTIFIER, Id("x"), tcOF});
+    uint32_t t = s.Reserve();
+    s.Words({IDENTIFIER, Id("x"), tcOF});
     s.Position(Marker(1)).Words({NUMBER, Lit("1"), COLON, tcLINE});
     uint32_t arm = s.Here();
     s.Words({2, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, Lit("2"), SEMICOLON, tcLOCATION});
-    uint32_t exit = s.Here();
-    s.Word(0).Position(Marker(2)).Word(tcEND_CASE);
-    s.PointAt(t, s.Here());
+    uint32_t exit = s.Reserve();
+    s.Position(Marker(2)).Word(tcEND_CASE);
+    s.PointHere(t);
     s.Words({1, 1, 1});
-    uint32_t row = s.Here();
-    s.Word(0).PointAt(row, arm);
+    uint32_t row = s.Reserve();
+    s.PointAt(row, arm);
     s.Word(SEMICOLON);
-    s.PointAt(exit, s.Here());
+    s.PointHere(exit);
     s.Words({tcEND_PROGRAM, END_OF_FILE});
     ExpectStream(p, s);
 }

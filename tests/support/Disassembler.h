@@ -231,6 +231,19 @@ public:
     StreamBuilder& PointAt(uint32_t at, uint32_t target) {
         return Patch(at, static_cast<int32_t>(static_cast<int64_t>(target) - at));
     }
+    // Makes the offset word at `at` designate the end as it stands.
+    StreamBuilder& PointHere(uint32_t at) { return PointAt(at, Here()); }
+    // An offset word to be pointed later: writes 0 and gives its position.
+    uint32_t Reserve() {
+        uint32_t at = Here();
+        Word(0);
+        return at;
+    }
+    // A CASE table row whose offset designates target.
+    StreamBuilder& Row(int32_t low, int32_t high, uint32_t target) {
+        Words({low, high});
+        return PointAt(Reserve(), target);
+    }
 
     const std::vector<uint8_t>& Data() const { return m_bytes; }
     operator const std::vector<uint8_t>&() const { return m_bytes; }
