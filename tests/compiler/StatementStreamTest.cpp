@@ -147,20 +147,13 @@ TEST_F(StatementStreamTest, CaseWithRangesElseAndANestedCase) {
     uint32_t xi = s.Reserve();
     s.Words({tcEND_CASE});
     s.PointHere(t2);
-    s.Words({1, 0, 0});
-    uint32_t row = s.Reserve();
-    s.PointAt(row, inner);
+    s.Word(1).Row(0, 0, inner);
     s.Word(tcLOCATION);
     s.PointHere(xi);  // the inner arm leads onto the outer arm's exit
     uint32_t x2 = s.Reserve();
     s.Words({SEMICOLON, tcELSE});
     s.PointHere(t);
-    s.Word(3);
-    for (auto [low, high, target] : {std::tuple{1, 1, arm1}, std::tuple{2, 4, arm1}, std::tuple{7, 7, arm2}}) {
-        s.Words({low, high});
-        uint32_t at = s.Reserve();
-        s.PointAt(at, target);
-    }
+    s.Word(3).Row(1, 1, arm1).Row(2, 4, arm1).Row(7, 7, arm2);
     s.Words({tcLINE, 5, IDENTIFIER, Id("y"), COLONEQUAL, NUMBER, Lit("2"), SEMICOLON, tcEND_CASE, SEMICOLON});
     s.PointHere(x1).PointHere(x2);
     s.Words({tcEND_PROGRAM, END_OF_FILE});
@@ -211,6 +204,7 @@ TEST_F(StatementStreamTest, FunctionAndFunctionBlockCalls) {
         "t.i := 3;\n"
         "CASE x OF 1: t(); ELSE t(i := 1); END_CASE;\n"
         "WHILE b DO t(); END_WHILE;\n"
+        "f(x, 1);\n"
         "END_PROGRAM\n");
     const int32_t fbcall = TypeNode("FBCALL")->m_nId;
     const int32_t t = Id("t");
@@ -229,9 +223,7 @@ TEST_F(StatementStreamTest, FunctionAndFunctionBlockCalls) {
     uint32_t exit = s.Reserve();
     s.Words({tcELSE});
     s.PointHere(table);
-    s.Words({1, 1, 1});
-    uint32_t row = s.Reserve();
-    s.PointAt(row, arm);
+    s.Word(1).Row(1, 1, arm);
     s.Words({tcLINE, 7, IDENTIFIER, fbcall, LPAREN, IDENTIFIER, t, PERIOD, IDENTIFIER, in, COLONEQUAL, NUMBER, Lit("1"),
              RPAREN, tcFBCALLEND, t, tcEND_CASE, SEMICOLON});
     s.PointHere(exit);
@@ -240,6 +232,7 @@ TEST_F(StatementStreamTest, FunctionAndFunctionBlockCalls) {
     s.Words({IDENTIFIER, Id("b"), tcDO, tcLINE, 8, IDENTIFIER, fbcall, LPAREN, RPAREN, tcFBCALLEND, t, tcEND_WHILE,
              SEMICOLON});
     s.PointHere(loop);
+    s.Words({tcLINE, 9, IDENTIFIER, Id("f"), LPAREN, IDENTIFIER, Id("x"), COMMA, NUMBER, Lit("1"), RPAREN, SEMICOLON});
     s.Words({tcEND_PROGRAM, END_OF_FILE});
     ExpectStream(p, s);
     EXPECT_EQ(Follow(p->m_code, exit).current, SEMICOLON);
@@ -302,9 +295,7 @@ TEST_F(StatementStreamTest, PositionMarkersInsideCase) {
     uint32_t exit = s.Reserve();
     s.Position(Marker(2)).Word(tcEND_CASE);
     s.PointHere(t);
-    s.Words({1, 1, 1});
-    uint32_t row = s.Reserve();
-    s.PointAt(row, arm);
+    s.Word(1).Row(1, 1, arm);
     s.Word(SEMICOLON);
     s.PointHere(exit);
     s.Words({tcEND_PROGRAM, END_OF_FILE});
