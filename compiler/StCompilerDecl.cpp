@@ -3,7 +3,6 @@
 // initial values, and the frame of a POU body.
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <new>
 
