@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/TempFolder.h"
+
 namespace plc {
 namespace {
 
@@ -18,10 +20,8 @@ namespace fs = std::filesystem;
 class ObjectFileFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/plc-clean-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        root = dir;
+        ASSERT_FALSE(temp.Path().empty());
+        root = temp.Path();
         bin = root / "Bin";
         outside = root / "outside";
         fs::create_directories(bin);
@@ -29,18 +29,13 @@ protected:
         Write(outside / "keep.txt");
         Write(outside / "sub" / "keep2.txt");
     }
-    void TearDown() override {
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(root, ec))
-            if (!fs::is_symlink(e.symlink_status())) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
-    }
     static void Write(const fs::path& path) { std::ofstream(path) << "data"; }
     void ExpectOutsideIntact() {
         EXPECT_TRUE(fs::exists(outside / "keep.txt"));
         EXPECT_TRUE(fs::exists(outside / "sub" / "keep2.txt"));
     }
 
+    test::TempFolder temp{"plc-clean"};
     fs::path root, bin, outside;
 };
 

@@ -15,6 +15,7 @@
 
 #include "CompilerFixture.h"
 #include "ObjectFileSetReader.h"
+#include "support/TempFolder.h"
 #include "compiler/CompilerState.h"
 #include "compiler/SymbolNode.h"
 #include "compiler/SymbolTable.h"
@@ -24,24 +25,6 @@ namespace plc {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/plc-objfile-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        m_path = dir ? dir : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -94,6 +77,25 @@ protected:
         return node;
     }
 
+    // A node appended to a chain, with its cell offset.
+    CSymbolNode* Chained(CSymbolTable* table, CSymbolNode*& head, const char* name, int32_t kind, CTypeRecord* type,
+                         int32_t cell) {
+        CSymbolNode* node = Named(table, name, kind, type);
+        node->m_nValue = cell;
+        CSymbolNode::AppendToChain(head, node);
+        return node;
+    }
+
+    // A POU node with its own record, table and code.
+    CSymbolNode* Pou(CSymbolTable* table, const char* name, int32_t kind, int32_t form, std::vector<uint8_t> code) {
+        CSymbolNode* pou = Named(table, name, kind, nullptr);
+        pou->m_pType = pou->NewOwnedType(form);
+        pou->m_nLevel = 7;
+        pou->m_pPouTable = std::make_unique<CSymbolTable>(7);
+        pou->m_code = std::move(code);
+        return pou;
+    }
+
     CTypeRecord* Subrange(CSymbolNode* adopter, int32_t low, int32_t high) {
         CTypeRecord* range = adopter->AdoptType(NewTypeRecord(tfSubrange));
         range->m_pBaseType = intType;
@@ -109,13 +111,20 @@ protected:
         pointType = point->NewOwnedType(tfStructure);
         point->m_pType = pointType;
         point->m_pMemberTable = std::make_unique<CSymbolTable>(4);
-        CSymbolNode* x = Named(point->m_pMemberTable.get(), "x", nkMember, intType);
-        CSymbolNode* y = Named(point->m_pMemberTable.get(), "y", nkMember, realType);
-        y->m_nValue = 1;
-        CSymbolNode::AppendToChain(point->m_pFirstMember, x);
-        CSymbolNode::AppendToChain(point->m_pFirstMember, y);
+        Chained(point->m_pMemberTable.get(), point->m_pFirstMember, "x", nkMember, intType, 0);
+        Chained(point->m_pMemberTable.get(), point->m_pFirstMember, "y", nkMember, realType, 1);
         pointType->m_nSize = 8;
         pointType->m_nCells = 2;
+    }
+
+    static void SetArray(CTypeRecord* array, CTypeRecord* element, CTypeRecord* index) {
+        array->m_pElementType = element;
+        array->m_pIndexType = index;
+        array->m_nLow = index->m_nLow;
+        array->m_nHigh = index->m_nHigh;
+        array->m_nCount = index->m_nHigh - index->m_nLow + 1;
+        array->m_nSize = array->m_nCount * element->m_nSize;
+        array->m_nCells = array->m_nCount;
     }
 
     void AddArray() {
@@ -124,20 +133,8 @@ protected:
         CTypeRecord* outerIndex = Subrange(grid, 1, 2);
         CTypeRecord* inner = grid->AdoptType(NewTypeRecord(tfArray));
         CTypeRecord* innerIndex = Subrange(grid, 0, 3);
-        inner->m_pElementType = intType;
-        inner->m_pIndexType = innerIndex;
-        inner->m_nLow = 0;
-        inner->m_nHigh = 3;
-        inner->m_nCount = 4;
-        inner->m_nSize = 16;
-        inner->m_nCells = 4;
-        outer->m_pElementType = inner;
-        outer->m_pIndexType = outerIndex;
-        outer->m_nLow = 1;
-        outer->m_nHigh = 2;
-        outer->m_nCount = 2;
-        outer->m_nSize = 32;
-        outer->m_nCells = 2;
+        SetArray(inner, intType, innerIndex);
+        SetArray(outer, inner, outerIndex);
         grid->m_pType = outer;
         anonymousIds = {outerIndex->m_nId, inner->m_nId, innerIndex->m_nId};
     }
@@ -151,60 +148,34 @@ protected:
     }
 
     void AddFunction() {
-        CSymbolNode* f = Named(types, "Twice", nkFunction, nullptr);
-        f->m_pType = f->NewOwnedType(tfFunction);
+        CSymbolNode* f = Pou(types, "Twice", nkFunction, tfFunction, {1, 0, 0, 0, 2, 0, 0, 0});
         f->m_pResultType = intType;
-        f->m_nLevel = 7;
-        f->m_pPouTable = std::make_unique<CSymbolTable>(7);
-        Named(f->m_pPouTable.get(), "Twice", nkFunctionResult, intType);
-        CSymbolNode* a = Named(f->m_pPouTable.get(), "a", nkFunctionInput, intType);
-        CSymbolNode* t = Named(f->m_pPouTable.get(), "t", nkFunctionLocal, intType);
-        a->m_nValue = 5;
-        t->m_nValue = 6;
-        CSymbolNode::AppendToChain(f->m_pFirstParam, a);
-        CSymbolNode::AppendToChain(f->m_pFirstLocal, t);
+        CSymbolTable* table = f->m_pPouTable.get();
+        Named(table, "Twice", nkFunctionResult, intType);
+        Chained(table, f->m_pFirstParam, "a", nkFunctionInput, intType, 5);
+        Chained(table, f->m_pFirstLocal, "t", nkFunctionLocal, intType, 6);
         f->m_nParamCount = 1;
         f->m_nParamCells = 6;
-        f->m_code = {1, 0, 0, 0, 2, 0, 0, 0};
     }
 
     void AddFunctionBlock() {
-        CSymbolNode* fb = Named(types, "Counter", nkFunctionBlock, nullptr);
-        counterType = fb->NewOwnedType(tfPou);
-        fb->m_pType = counterType;
-        fb->m_nLevel = 7;
-        fb->m_pPouTable = std::make_unique<CSymbolTable>(7);
-        CSymbolNode* up = Named(fb->m_pPouTable.get(), "up", nkInput, boolType);
-        CSymbolNode* n = Named(fb->m_pPouTable.get(), "n", nkOutput, intType);
-        n->m_nValue = 1;
-        CSymbolNode::AppendToChain(fb->m_pFirstParam, up);
-        CSymbolNode::AppendToChain(fb->m_pFirstParam, n);
+        CSymbolNode* fb = Pou(types, "Counter", nkFunctionBlock, tfPou, {3, 0, 0, 0});
+        counterType = fb->m_pType;
+        Chained(fb->m_pPouTable.get(), fb->m_pFirstParam, "up", nkInput, boolType, 0);
+        Chained(fb->m_pPouTable.get(), fb->m_pFirstParam, "n", nkOutput, intType, 1);
         fb->m_nParamCount = 2;
         fb->m_nParamCells = counterType->m_nCells = 2;
-        fb->m_code = {3, 0, 0, 0};
     }
 
     void AddProgram(const char* name) {
-        CSymbolNode* main = Named(programs, name, nkProgram, nullptr);
-        main->m_pType = main->NewOwnedType(tfPou);
-        main->m_nLevel = 7;
-        main->m_pPouTable = std::make_unique<CSymbolTable>(7);
-        CSymbolNode* c = Named(main->m_pPouTable.get(), "c", nkLocal, counterType);
-        CSymbolNode* level = Named(main->m_pPouTable.get(), "level", nkLocal, nullptr);
+        CSymbolNode* main = Pou(programs, name, nkProgram, tfPou, {4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0});
+        CSymbolTable* table = main->m_pPouTable.get();
+        Chained(table, main->m_pFirstParam, "c", nkLocal, counterType, 0);
+        CSymbolNode* level = Chained(table, main->m_pFirstParam, "level", nkLocal, nullptr, 2);
         level->m_pType = levelType = Subrange(level, 0, 9);
-        level->m_nValue = 2;
-        CSymbolNode::AppendToChain(main->m_pFirstParam, c);
-        CSymbolNode::AppendToChain(main->m_pFirstParam, level);
-        if (withStructure) {
-            CSymbolNode* p = Named(main->m_pPouTable.get(), "p", nkLocal, pointType);
-            p->m_nValue = 3;
-            CSymbolNode::AppendToChain(main->m_pFirstParam, p);
-        }
-        CSymbolNode* tmp = Named(main->m_pPouTable.get(), "tmp", nkTemp, intType);
-        tmp->m_nValue = 5;
-        CSymbolNode::AppendToChain(main->m_pFirstLocal, tmp);
+        if (withStructure) Chained(table, main->m_pFirstParam, "p", nkLocal, pointType, 3);
+        Chained(table, main->m_pFirstLocal, "tmp", nkTemp, intType, 5);
         main->m_nParamCount = withStructure ? 3 : 2;
-        main->m_code = {4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0};
     }
 
     bool WriteAll(CObjectFileWriter& writer, const fs::path& folder) {
@@ -214,7 +185,7 @@ protected:
         return prepared && tables && config;
     }
 
-    TempFolder temp;
+    test::TempFolder temp{"plc-objfile"};
     bool withStructure = true;
     const char* programName = "Main";
     CSymbolTable* types = nullptr;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/TempFolder.h"
+
 namespace plc {
 namespace {
 
@@ -33,18 +35,9 @@ TEST(CaseInsensitiveTest, FoldsAsciiLettersOnly) {
 
 class CaseInsensitiveFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/plc-case-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        root = dir;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
     void Touch(const std::string& name) { std::ofstream(root / name) << "x"; }
-    fs::path root;
+    test::TempFolder temp{"plc-case"};
+    fs::path root = temp.Path();
 };
 
 TEST_F(CaseInsensitiveFolderTest, FindsAFixedNameInAnyCaseTheExactOneFirst) {

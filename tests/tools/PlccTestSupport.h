@@ -19,30 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 extern char** environ;
 
 namespace plc::test {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/plc-plcc-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        m_path = dir ? dir : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 inline void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

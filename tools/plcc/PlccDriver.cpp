@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "compiler/CompilerErrors.h"
 #include "compiler/DirectoryContents.h"
@@ -96,7 +98,20 @@ const char* const kPlccUsage =
 
 bool ParsePlccArguments(const std::vector<std::string>& args, PlccOptions& options, std::string& error) {
     options = PlccOptions();
-    bool haveOutput = false, haveLibrary = false, haveGlobals = false;
+    struct Single {
+        const char* name;
+        std::string PlccOptions::*field;
+    };
+    static const Single kSingles[] = {{"-o", &PlccOptions::outputDir},
+                                      {"--system-library", &PlccOptions::systemLibrary},
+                                      {"--globals", &PlccOptions::globalsFile}};
+    struct List {
+        const char* name;
+        std::vector<std::string> PlccOptions::*field;
+    };
+    static const List kLists[] = {{"--types", &PlccOptions::typeFiles}, {"--library", &PlccOptions::libraryFiles}};
+
+    std::set<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (i + 1 >= args.size()) {
@@ -104,41 +119,26 @@ bool ParsePlccArguments(const std::vector<std::string>& args, PlccOptions& optio
             return false;
         }
         const std::string& value = args[++i];
-        if (value.empty()) {
-            error = option + " needs a value";
-            return false;
-        }
-        if (option == "-o") {
-            if (haveOutput) return error = "-o given twice", false;
-            options.outputDir = value;
-            haveOutput = true;
-        } else if (option == "--system-library") {
-            if (haveLibrary) return error = "--system-library given twice", false;
-            options.systemLibrary = value;
-            haveLibrary = true;
-        } else if (option == "--types") {
-            options.typeFiles.push_back(value);
-        } else if (option == "--globals") {
-            if (haveGlobals) return error = "--globals given twice", false;
-            options.globalsFile = value;
-            haveGlobals = true;
-        } else if (option == "--library") {
-            options.libraryFiles.push_back(value);
+        if (value.empty()) return error = option + " needs a value", false;
+        auto single = std::find_if(std::begin(kSingles), std::end(kSingles), [&](auto& o) { return option == o.name; });
+        auto list = std::find_if(std::begin(kLists), std::end(kLists), [&](auto& o) { return option == o.name; });
+        if (single != std::end(kSingles)) {
+            if (!given.insert(option).second) return error = option + " given twice", false;
+            options.*(single->field) = value;
+        } else if (list != std::end(kLists)) {
+            (options.*(list->field)).push_back(value);
         } else if (option == "--program") {
             size_t eq = value.find('=');
-            if (eq == 0 || eq == std::string::npos || eq + 1 == value.size()) {
-                error = "--program takes NAME=FILE, not " + value;
-                return false;
-            }
+            if (eq == 0 || eq == std::string::npos || eq + 1 == value.size())
+                return error = "--program takes NAME=FILE, not " + value, false;
             // Names reach the compiler as GBK; paths stay the bytes they are.
             std::string name = value.substr(0, eq);
             options.programs.emplace_back(Utf8ToGbk(name).value_or(name), value.substr(eq + 1));
         } else {
-            error = "unknown option " + option;
-            return false;
+            return error = "unknown option " + option, false;
         }
     }
-    if (!haveOutput) return error = "no output folder (-o BIN)", false;
+    if (!given.count("-o")) return error = "no output folder (-o BIN)", false;
     return true;
 }
 
