@@ -61,6 +61,22 @@ TEST_F(PlccTest, CompilesTheExamplesWithTheSystemLibrary) {
     EXPECT_EQ(functions, 78u + 1u);  // the built-ins and Clamp
 }
 
+TEST_F(PlccTest, TypesThatNoNameHoldsAreWrittenToo) {
+    WriteFile(project / "Types.st", "TYPE\n    Grid : ARRAY[1..2, 0..3] OF INT;\nEND_TYPE\n");
+    WriteFile(project / "Main.st", "VAR\n    g : Grid;\n    level : 0..9;\n    i : INT;\nEND_VAR\ni := g[1, 2];\n");
+    test::RunResult r = RunPlcc({"-o", "Bin", "--types", "Types.st", "--program", "Main=Main.st"}, project);
+    ASSERT_EQ(r.status, 0) << r.err;
+    test::ObjectFileSet set = test::ObjectFileSet::Read(project / "Bin");
+    set.ExpectEveryTypeIdResolves();
+    size_t subranges = 0, arrays = 0;
+    for (const TypeRecordImage& t : set.Types()) {
+        subranges += t.form == tfSubrange;
+        arrays += t.form == tfArray;
+    }
+    EXPECT_EQ(subranges, 3u);  // the two index ranges and the variable's
+    EXPECT_EQ(arrays, 2u);     // Grid and its inner dimension
+}
+
 TEST_F(PlccTest, ReportsErrorsWithTheirNumbersAndLinesAndKeepsThePreviousSet) {
     ASSERT_EQ(RunPlcc(ExampleArgs("Bin"), project).status, 0);
     std::vector<std::string> before = FolderNames(project / "Bin");
