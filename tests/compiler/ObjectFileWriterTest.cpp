@@ -474,6 +474,18 @@ TEST_F(ObjectFileWriterTest, TwoPousOfOneNameAreAWriteFailureNotAnOverwrite) {
     EXPECT_TRUE(fs::is_empty(bin));
 }
 
+TEST_F(ObjectFileWriterTest, APouNameTooLongForAFileNameIsError5) {
+    std::string longName(250, 'p');  // a valid name, but with ".local.o" longer than a file name may be
+    programName = longName.c_str();
+    BuildTables();
+    CObjectFileWriter writer;
+    fs::path bin = temp.Path() / "Bin";
+    EXPECT_FALSE(WriteAll(writer, bin));
+    EXPECT_EQ(ErrorWord(), 5);
+    EXPECT_NE(sink.Tab(kTabError).find("创建输出文件失败。 " + longName.substr(0, 200)), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(bin));
+}
+
 TEST_F(ObjectFileWriterTest, WithoutAPreparedFolderNothingIsWritten) {
     CObjectFileWriter writer;
     EXPECT_FALSE(writer.SetOutputDir(""));
