@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "runtime/ui/FrameRules.h"
+#include "runtime/ui/QtMessageBoxSink.h"
 #include "runtime/ui/TargetConfigDlg.h"
 #include "runtime/ui/TarvoIcons.h"
 #include "runtime/ui/TarvoView.h"
@@ -33,6 +34,10 @@ CMainFrame::CMainFrame(ITargetState& state, FrameSetup setup, QWidget* parent)
       m_state(state),
       m_setup(std::move(setup)),
       m_trayAvailable(m_setup.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) {
+    if (m_setup.boxes == nullptr) {
+        m_ownBoxes = std::make_unique<CQtMessageBoxSink>();
+        m_setup.boxes = m_ownBoxes.get();
+    }
     // A caption, a system menu, a sizing border and a minimise box; no
     // maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

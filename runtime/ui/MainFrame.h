@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,7 +29,7 @@ class CTarvoView;
 
 struct FrameSetup {
     std::filesystem::path programDir;
-    IMessageBoxSink* boxes = nullptr;  // required
+    IMessageBoxSink* boxes = nullptr;  // Qt's message boxes when unset
     // The desktop's opener; QDesktopServices when unset.
     std::function<bool(const QUrl&)> openUrl;
     // Shows the about box; the runtime's about box, modal, when unset.
@@ -91,6 +92,7 @@ private:
 
     ITargetState& m_state;
     FrameSetup m_setup;
+    std::unique_ptr<IMessageBoxSink> m_ownBoxes;
     bool m_trayAvailable;
     CTarvoView* m_view;
     QSystemTrayIcon* m_tray;

@@ -24,6 +24,8 @@ void Show(const MessageBoxRequest& box, std::function<void()> onClosed) {
     auto buttons = box.buttons == MessageBoxButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
     auto* dialog = new QMessageBox(IconOf(box.icon), FromGbk(box.title), FromGbk(box.text), buttons);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A box closed while the main window is hidden must not end the runtime.
+    dialog->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(dialog, &QMessageBox::finished, [onClosed = std::move(onClosed)](int) {
         if (onClosed) onClosed();
     });

@@ -8,6 +8,7 @@
 #include "FakeRuntime.h"
 #include "platform/Gbk.h"
 #include "platform/Socket.h"
+#include "support/TestScope.h"
 
 namespace plc {
 namespace {
@@ -225,9 +226,6 @@ TEST_F(PlcCtlRunnerTest, ShutdownOfARunningTargetIsRefusedBeforeH) {
 class PlcCtlDownloadTest : public PlcCtlRunnerTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/plcctl-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
         fs::create_directories(dir / "Bin" / "old.o");  // a folder: skipped
         Write("demo_TCI.cif", "tasks");
         Write("demo.cxt", "tags");
@@ -236,8 +234,6 @@ protected:
         Write("Bin/notes.txt", "not sent");
         Write(*GbkToUtf8("Bin/主程序.code.o"), "gbk");
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     void Write(const std::string& name, const std::string& content) {
         std::ofstream(dir / name, std::ios::binary) << content;
     }
@@ -246,7 +242,8 @@ protected:
         return "download --project demo --tci " + Path("demo_TCI.cif") + " --bin " + Path("Bin") + extra;
     }
 
-    fs::path dir;
+    test::TempRuntimeScope scope;
+    const fs::path dir = scope.Root();
 };
 
 TEST_F(PlcCtlDownloadTest, SendsTheTaskFileTheTagFileAndEveryObjectFile) {

@@ -19,6 +19,7 @@
 #include "runtime/ui/FrameRules.h"
 #include "runtime/ui/TargetConfigDlg.h"
 #include "runtime/ui/TarvoView.h"
+#include "support/TestScope.h"
 #include "workbench-about/OffscreenApp.h"
 #include "workbench/about/AboutDlg.h"
 #include "workbench/about/QtGbk.h"
@@ -33,12 +34,7 @@ const std::string kRemoteCloseRefused = "需要停止调试或停止调试目标
 
 class MainFrameTest : public ::testing::Test {
 protected:
-    MainFrameTest() {
-        test::OffscreenApp();
-        char pattern[] = "/tmp/tarvo-ui-test-XXXXXX";
-        dir = ::mkdtemp(pattern);
-    }
-    ~MainFrameTest() override { fs::remove_all(dir); }
+    MainFrameTest() { test::OffscreenApp(); }
 
     std::unique_ptr<CMainFrame> MakeFrame(bool tray = false, bool withAbout = true) {
         FrameSetup setup;
@@ -65,7 +61,8 @@ protected:
         return list;
     }
 
-    fs::path dir;
+    test::TempRuntimeScope scope;
+    const fs::path dir = scope.Root();
     test::FakeTargetState state;
     test::RecordingBoxSink boxes;
     std::vector<QUrl> opened;

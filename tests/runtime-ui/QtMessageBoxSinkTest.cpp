@@ -39,6 +39,8 @@ TEST(QtMessageBoxSinkTest, BoxesFromAnyThreadShowOnTheGuiThread) {
     EXPECT_EQ(box->windowTitle(), QStringLiteral("read Zelvane demo"));
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     EXPECT_EQ(box->parent(), nullptr);
+    // Closing it while the main window is hidden does not end the program.
+    EXPECT_FALSE(box->testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(closedOn.load(), 0);
     box->button(QMessageBox::Ok)->click();
     EXPECT_EQ(closedOn.load(), 1);

@@ -10,6 +10,7 @@
 
 #include "platform/IniFile.h"
 #include "runtime/RecordingBoxSink.h"
+#include "support/TestScope.h"
 #include "workbench-about/OffscreenApp.h"
 #include "workbench/about/QtGbk.h"
 
@@ -20,13 +21,7 @@ namespace fs = std::filesystem;
 
 class TargetConfigDlgTest : public ::testing::Test {
 protected:
-    TargetConfigDlgTest() {
-        test::OffscreenApp();
-        char pattern[] = "/tmp/tarvo-config-test-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        file = CTargetConfigDlg::SettingsFile(dir);
-    }
-    ~TargetConfigDlgTest() override { fs::remove_all(dir); }
+    TargetConfigDlgTest() { test::OffscreenApp(); }
 
     void WriteFile(const std::string& text) {
         fs::create_directories(file.parent_path());
@@ -37,8 +32,9 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir;
-    fs::path file;
+    test::TempRuntimeScope scope;
+    const fs::path dir = scope.Root();
+    const fs::path file = CTargetConfigDlg::SettingsFile(dir);
     test::RecordingBoxSink boxes;
 };
 

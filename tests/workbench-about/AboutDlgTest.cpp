@@ -10,6 +10,7 @@
 
 #include "OffscreenApp.h"
 #include "platform/Gbk.h"
+#include "support/TestScope.h"
 #include "workbench/about/QtGbk.h"
 
 namespace plc {
@@ -19,17 +20,12 @@ namespace fs = std::filesystem;
 
 class OsReleaseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/about-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     fs::path File(const std::string& content) {
         std::ofstream(dir / "os-release", std::ios::binary) << content;
         return dir / "os-release";
     }
-    fs::path dir;
+    test::TempRuntimeScope scope;
+    const fs::path dir = scope.Root();
 };
 
 TEST_F(OsReleaseTest, TheSystemNameComesFromTheFile) {

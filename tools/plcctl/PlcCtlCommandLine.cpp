@@ -226,7 +226,8 @@ const char* CtlUsage() {
            "  wait-stop SECONDS         wait for the next stop position\n"
            "  shutdown                  'O', then 'H' (the runtime closes when it is stopped)\n"
            "Values, variable lists, stop positions and message codes are printed whenever they\n"
-           "arrive. The runtime sends its notifications to the last program that went online.\n";
+           "arrive. Every step opens the connection when none is open; the runtime sends its\n"
+           "notifications to the program that connected last, plcctl or the workbench.\n";
 }
 
 }  // namespace plc
