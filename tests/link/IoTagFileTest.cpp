@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "support/TempFolder.h"
 
 namespace plc {
 namespace {
@@ -108,9 +109,9 @@ TEST(IoTagFileTest, InputAndOutputFollowTheAccessByte) {
 }
 
 TEST(IoTagFileTest, ReadsTheProjectFile) {
-    char pattern[] = "/tmp/plc-cxt-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+    test::TempFolder folder("plc-cxt");
+    const std::filesystem::path& dir = folder.Path();
+    ASSERT_FALSE(dir.empty());
     EXPECT_EQ(IoTagFileName("Demo"), "Demo.cxt");
     Bytes bytes = EncodeIoTags({Tag("A", 0, 1), Tag("B", 1, 2)});
     bytes.push_back(1);
@@ -124,7 +125,6 @@ TEST(IoTagFileTest, ReadsTheProjectFile) {
     EXPECT_FALSE(ReadIoTagFile(dir / "Other.cxt", tags, &error));
     EXPECT_TRUE(tags.empty());
     EXPECT_NE(error.find("cannot open"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 
+#include "support/TempFolder.h"
+
 namespace plc {
 namespace {
 
@@ -207,16 +209,12 @@ TEST(TaskConfigFileTest, TakesTheLimitsThemselves) {
 
 class TaskConfigFileOnDiskTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/plc-tci-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
     void Write(const std::filesystem::path& p, const Bytes& b) {
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
     }
-    std::filesystem::path dir;
+    test::TempFolder folder{"plc-tci"};
+    const std::filesystem::path dir = folder.Path();
 };
 
 TEST_F(TaskConfigFileOnDiskTest, ReadsAFileAndRefusesMissingOversizedAndDamagedOnes) {

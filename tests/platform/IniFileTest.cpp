@@ -4,24 +4,19 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "support/TempFolder.h"
 
 namespace plc {
 namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/plc-ini-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = dir / "VMcfg.ini";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     void Put(const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
     std::string Content() const {
@@ -36,7 +31,9 @@ protected:
         return names;
     }
 
-    std::filesystem::path dir, path;
+    test::TempFolder folder{"plc-ini"};
+    const std::filesystem::path dir = folder.Path();
+    const std::filesystem::path path = dir / "VMcfg.ini";
 };
 
 TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefault) {

@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "runtime/RateLimitedLog.h"
 #include "runtime/VmSettings.h"
+#include "support/TempFolder.h"
 
 namespace plc {
 namespace {
@@ -46,9 +47,9 @@ TEST(PeerPolicyTest, AllowedHostsAddsNumericAddressesOnly) {
 }
 
 TEST(PeerPolicyTest, SettingsFileNamesTheFurtherHosts) {
-    char pattern[] = "/tmp/plc-peers-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+    test::TempFolder folder("plc-peers");
+    const std::filesystem::path& dir = folder.Path();
+    ASSERT_FALSE(dir.empty());
     CIniFile settings(dir / kVmSettingsFile);
     ASSERT_TRUE(settings.WriteString(kVmSettingsSection, kAllowedHostsKey, "127.0.0.2, nonsense"));
     std::vector<std::string> logged;
@@ -60,7 +61,6 @@ TEST(PeerPolicyTest, SettingsFileNamesTheFurtherHosts) {
     CPeerPolicy none = LoadPeerPolicy(CIniFile(dir / "missing.ini"), nullptr);
     EXPECT_FALSE(none.IsAllowed(Addr("127.0.0.2")));
     EXPECT_TRUE(none.IsAllowed(Addr("127.0.0.1")));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(RateLimitedLogTest, HoldsBackBeyondTheBurstAndTellsTheCountLater) {
