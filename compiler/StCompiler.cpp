@@ -187,11 +187,14 @@ void CStCompiler::NextToken(bool emit, bool keepMarker) {
         if (m_token.code != tcPOSITION) break;
         // Outside a body a marker is remembered for the body that may start
         // with the next token; inside a statement it marks a continuation
-        // line and is dropped, unless a statement may start here.
+        // line and is dropped, unless a statement may start here. In an
+        // instruction list it starts the next line, whose parser stores it
+        // behind the line's label.
         if (!m_bEmit) {
             m_pendingMarkers.push_back({m_pScanner->GetLine(), m_pScanner->GetPosition()});
             continue;
         }
+        if (m_bIlBody) return;
         if (keepMarker) break;
     }
     if (emit) Emit(m_token.code);
@@ -216,6 +219,18 @@ void CStCompiler::EmitLineMarker() {
 
 void CStCompiler::EmitPosition() {
     if (m_bEmit && !m_bAbort) m_pCode->AppendPositionBlock(m_pScanner->GetPosition());
+}
+
+// Heads a line with the markers that stood in front of its first token,
+// before that token is stored: 112 with the first marker's line, then 106
+// and the block of each marker in turn.
+void CStCompiler::EmitMarkers(const std::vector<PendingMarker>& markers) {
+    if (!m_bEmit || m_bAbort) return;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        m_pCode->Append(tcPOSITION);
+        if (i == 0) m_pCode->InsertLineMarker(markers[i].line);
+        m_pCode->AppendPositionBlock(markers[i].position);
+    }
 }
 
 CCodeBuffer::Location CStCompiler::OpenLocation() {

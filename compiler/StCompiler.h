@@ -121,6 +121,7 @@ private:
     void EmitId(const CSymbolNode* node);
     void EmitLineMarker();
     void EmitPosition();
+    void EmitMarkers(const std::vector<PendingMarker>& markers);
     CCodeBuffer::Location OpenLocation();
     void FixLocation(CCodeBuffer::Location location);
 
@@ -136,7 +137,6 @@ private:
     void ResetPou(CSymbolNode* pou);
     std::vector<CSymbolNode*> ParseNameList(CSymbolTable* table);
     void ParsePouBody(CSymbolNode* pou, TokenCode opener);
-    void ParseInstructionList(CSymbolNode* pou, bool headDone);
     void EndPou(CSymbolNode* pou, bool pushed);
     bool PushPouTable(CSymbolNode* pou);
 
@@ -173,6 +173,17 @@ private:
     void ParseCase();
     void ParseCaseLabel(std::vector<CaseLabel>& labels, CTypeRecord* selector);
     void ParsePositions();
+
+    // Instruction lists (StCompilerIl.cpp).
+    enum IlStep { ilNext, ilReturn, ilEnd };  // after an instruction: next line, body returned, body cut off
+    void ParseInstructionList(CSymbolNode* pou, bool headDone);
+    IlStep ParseIlLine(CSymbolNode* pou, int32_t& labels);
+    bool ParseIlLabel(CSymbolTable* table, int32_t& labels);
+    void TakeIlMarkers(std::vector<PendingMarker>& markers);
+    void EmitIlLineMarker();
+    IlStep ParseIlInstruction(CSymbolTable* table);
+    bool ParseIlTarget(CSymbolTable* table, bool jump);
+    void EndInstructionList(CSymbolNode* pou, IlStep last);
 
     // Expressions and variable access (StCompilerExpr.cpp).
     CTypeRecord* ParseExpression();
@@ -212,6 +223,7 @@ private:
     bool m_bEmit = false;
     bool m_bAbort = false;  // nesting too deep: the rest of the source is not read
     bool m_bStop = false;   // an unsupported section: the section loop ends
+    bool m_bIlBody = false;  // in an instruction list a marker ends the line and is stored by the line's parser
     TokenRecord m_token;
     int32_t m_nPrevCode = NO_TOKEN;  // the token before the current one, markers passed over
     int32_t m_nLastCloser = NO_TOKEN;  // the word that closed the last statement list

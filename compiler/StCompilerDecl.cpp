@@ -736,15 +736,8 @@ void CStCompiler::ParsePouBody(CSymbolNode* pou, TokenCode opener) {
     // position markers in front of it head the first statement.
     m_bEmit = true;
     bool headDone = !m_pendingMarkers.empty();
-    if (headDone) {
-        Emit(tcPOSITION);
-        if (!m_bAbort) m_pCode->InsertLineMarker(m_pendingMarkers.front().line);
-        for (size_t i = 0; i < m_pendingMarkers.size(); ++i) {
-            if (i > 0) Emit(tcPOSITION);
-            if (!m_bAbort) m_pCode->AppendPositionBlock(m_pendingMarkers[i].position);
-        }
-        m_pendingMarkers.clear();
-    }
+    EmitMarkers(m_pendingMarkers);
+    m_pendingMarkers.clear();
     Emit(Token());
     if (opener != tcFUNCTION && Is(tcLD)) {
         pou->m_bInstructionList = true;
@@ -754,17 +747,6 @@ void CStCompiler::ParsePouBody(CSymbolNode* pou, TokenCode opener) {
         ReportMissingCloser(opener);
     }
     m_bEmit = false;
-}
-
-// Instruction-list bodies are not compiled yet: the body is reported and
-// passed over up to its end word, so that its lines are not read as
-// sections.
-void CStCompiler::ParseInstructionList(CSymbolNode* pou, bool headDone) {
-    (void)headDone;
-    pou->m_bInstructionList = true;
-    ReportError(76);
-    while (!Is(tcEND_PROGRAM) && !Is(tcEND_FUNCTION_BLOCK) && !Is(END_OF_FILE)) NextToken();
-    if (!Is(END_OF_FILE)) NextToken();
 }
 
 void CStCompiler::EndPou(CSymbolNode* pou, bool pushed) {

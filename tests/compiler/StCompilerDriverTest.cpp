@@ -161,15 +161,16 @@ TEST_F(StCompilerDriverTest, BodyCutOffByTheEndOfTheText) {
     }
 }
 
-// Instruction-list bodies are handed to their own parser; until it exists
-// the body is reported (76) and passed over to its end word.
+// Program and function-block bodies that start with LD, also behind
+// position markers, are compiled as instruction lists; the POU after them
+// is compiled as usual.
 TEST_F(StCompilerDriverTest, InstructionListBodyIsHandedOver) {
-    EXPECT_FALSE(CompileLibraryText(
+    EXPECT_TRUE(CompileLibraryText(
         "FUNCTION_BLOCK b VAR_INPUT a : BOOL; END_VAR VAR_OUTPUT q : BOOL; END_VAR\n"
         "LD a\nST q\nRET\nEND_FUNCTION_BLOCK\n"
         "PROGRAM p VAR x : BOOL; END_VAR\n@EBP,6,1,9,0\tLD x\n@EBP,6,1,9,1\tRET\nEND_PROGRAM\n"
         "PROGRAM after VAR y : INT; END_VAR y := 1; END_PROGRAM\n"));
-    EXPECT_EQ(ErrorCodes(), (std::vector<int32_t>{76, 76}));
+    EXPECT_EQ(ErrorCodes(), std::vector<int32_t>{}) << Errors();
     EXPECT_TRUE(TypeNode("b")->m_bInstructionList);
     EXPECT_TRUE(ProgramNode("p")->m_bInstructionList);
     EXPECT_FALSE(ProgramNode("after")->m_bInstructionList);
