@@ -3,6 +3,9 @@
 // and OR, position markers on every line, and programs shaped as users and
 // the compile service write them.
 
+#include <filesystem>
+#include <fstream>
+
 #include "StCompilerFixture.h"
 
 namespace plc::test {
@@ -89,6 +92,28 @@ TEST_F(InstructionListStreamTest, FunctionBlockBodyEndsWithItsReturn) {
                                              tcEND_FUNCTION_BLOCK});
     ASSERT_NE(ProgramNode("p"), nullptr);  // the POU after it is compiled as usual
     EXPECT_FALSE(ProgramNode("p")->m_bInstructionList);
+}
+
+// A word alone at the end of its line (ANDLD, RET) carries its own line,
+// in a text as in a file, whose lines count from 1.
+TEST_F(InstructionListStreamTest, WordsThatEndTheirLineKeepTheirLine) {
+    const std::string text = "PROGRAM p\nVAR a : BOOL; END_VAR\nLD a\nLD a\nANDLD\n\nRET\nEND_PROGRAM\n";
+    auto lines = [](const CSymbolNode* p) {
+        std::vector<int32_t> numbers;
+        for (const IlLine& line : ReadIlLines(p->m_code, {})) numbers.push_back(line.line);
+        return numbers;
+    };
+    CSymbolNode* p = CompileText(text);
+    ASSERT_NE(p, nullptr) << Errors();
+    EXPECT_EQ(lines(p), (std::vector<int32_t>{2, 3, 4, 6}));
+
+    Restart();
+    std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "il-lines.st";
+    std::ofstream(path, std::ios::binary) << text;
+    p = compiler->CompileProgram(path.string(), true);
+    std::filesystem::remove(path);
+    ASSERT_NE(p, nullptr) << Errors();
+    EXPECT_EQ(lines(p), (std::vector<int32_t>{3, 4, 5, 7}));
 }
 
 // Labels get kind 22 and their index in order of definition; a jump stores
