@@ -16,7 +16,7 @@ mkdir -p build/Sample
 build/bin/plcc -o build/Sample/Bin \
     --types examples/DataTypes.st --globals examples/Globals.st \
     --library examples/Clamp.st --library examples/Debounce.st \
-    --program Heater=examples/Heater.st
+    --program Heater=examples/Heater.st --program Blink=examples/Blink.il
 echo
 echo "Object files in build/Sample/Bin:"
 ls build/Sample/Bin | grep -v '_FUN\.' || true

@@ -24,7 +24,7 @@ protected:
         fs::create_directories(project);
     }
 
-    // The examples written in structured text, in the order of a whole compile.
+    // The examples, in the order of a whole compile.
     std::vector<std::string> ExampleArgs(const std::string& bin) const {
         fs::path e = test::ExamplesDir();
         return {"-o", bin,
@@ -32,7 +32,8 @@ protected:
                 "--globals", (e / "Globals.st").string(),
                 "--library", (e / "Clamp.st").string(),
                 "--library", (e / "Debounce.st").string(),
-                "--program", "Heater=" + (e / "Heater.st").string()};
+                "--program", "Heater=" + (e / "Heater.st").string(),
+                "--program", "Blink=" + (e / "Blink.il").string()};
     }
 
     test::TempFolder temp;
@@ -44,18 +45,21 @@ TEST_F(PlccTest, CompilesTheExamplesWithTheSystemLibrary) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     for (const char8_t* line : {u8"正在编译数据类型...", u8"正在编译系统库...", u8"正在编译全局变量...",
-                                u8"正在编译程序...\nHeater\n", u8"正在连接...", u8"\n编译成功！\n"})
+                                u8"正在编译程序...\nHeater\nBlink\n", u8"正在连接...", u8"\n编译成功！\n"})
         EXPECT_NE(r.out.find(U8(line)), std::string::npos) << U8(line) << " in " << r.out;
 
     test::ObjectFileSet set = test::ObjectFileSet::Read(project / "Bin");
     for (const char* name : {"type.o", "typeNode.o", "globalVarNode.o", "constVarNode.o", "progNode.o", "config.o",
                              "TankState.struct.o", "Clamp.param.o", "Clamp.code.o", "Debounce.param.o",
-                             "Heater.code.o", "Heater.local.o", "SQRT_FUN.param.o", "GET_TICK_COUNT_FUN.code.o"})
+                             "Heater.code.o", "Heater.local.o", "Blink.code.o", "Blink.table.o", "SQRT_FUN.param.o",
+                             "GET_TICK_COUNT_FUN.code.o"})
         EXPECT_TRUE(set.Has(name)) << name;
     set.ExpectEveryTypeIdResolves();
 
-    std::vector<std::string> programs = test::NamesOf(set.Nodes("progNode.o"));
-    EXPECT_EQ(programs, std::vector<std::string>{"Heater"});
+    std::vector<SymbolNodeImage> programs = set.Nodes("progNode.o");
+    ASSERT_EQ(test::NamesOf(programs), (std::vector<std::string>{"Heater", "Blink"}));
+    EXPECT_EQ(programs[0].instructionList, 0);
+    EXPECT_EQ(programs[1].instructionList, 1);
     size_t functions = 0;
     for (const SymbolNodeImage& n : set.Nodes("typeNode.o")) functions += n.kind == nkFunction;
     EXPECT_EQ(functions, 78u + 1u);  // the built-ins and Clamp
