@@ -11,8 +11,7 @@ END_VAR
     ST wrap
     LD ticks - 10 * BOOL_TO_INT_FUN(wrap)
     ST ticks
-    LD blink
-    XOR wrap
+    LD blink <> wrap
     ST blink
     LD blink AND Tank.heating
     ST lamp
