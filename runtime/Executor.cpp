@@ -15,6 +15,8 @@ void CExecutor::Release() { m_pRunEvent.reset(); }
 
 void CExecutor::SetState(int32_t state) {
     std::lock_guard<std::mutex> lock(m_stateLock);
+    // A held stop or pause outlasts every change but the task's commands.
+    if (m_nHold == holdStop ? state != rsStop : m_nHold == holdPause) return;
     m_nState.store(state, std::memory_order_release);
     if (!m_pRunEvent) return;
     if (state == rsHalt)

@@ -28,6 +28,7 @@ namespace plc {
 class CObjectFileLoader;
 class CProgramInstance;
 class CValueStack;
+class IBreakpointSource;
 
 // A hook of the controller, given the program's name.
 using ProgramHook = std::function<void(const std::string& programName)>;
@@ -77,6 +78,40 @@ public:
     std::optional<SourcePosition> GetPosition() const { return m_position; }
     void ClearPosition() { m_position.reset(); }
 
+    // Task commands and debugging (ExecutorDebug.cpp).
+    //
+    // What a command of the task list holds until the next command: a stop
+    // holds the executor at 4 (no state but 4 is taken until ReleaseStop),
+    // a pause holds it at 3 (SetState changes nothing until a resume or a
+    // step), so neither the start or end of a cycle nor a hook that returns
+    // late overwrites a stop or a pause.
+    enum Hold : int32_t {
+        holdNone = 0,
+        holdPause = 1,
+        holdStop = 2,
+    };
+    // A command: 4 stop (held), 3 pause (held), 0 resume, 2 step (both clear
+    // a pause). Nothing but another stop while a stop is held.
+    void Command(int32_t state);
+    // Lets go of a held stop (the state stays 4), for a start after the
+    // task's thread has ended.
+    void ReleaseStop();
+    int32_t GetHold() const;
+    // A breakpoint or a finished step: 3, only from 0 or 2 (only from 2
+    // with stepOnly); answers whether the executor halted.
+    bool Halt(bool stepOnly = false);
+    // The breakpoint list that statement markers are compared with.
+    void SetBreakpointSource(const IBreakpointSource* source) { m_pBreakpoints = source; }
+    // Advance's calls while the debug flag is set: CheckBreakpoints for
+    // every statement marker as it is passed over (the position becomes
+    // current; a matching breakpoint halts all programs and calls the
+    // breakpoint hook once per matching record), then CheckStep once when
+    // the statement's first code is current (a pending single step halts
+    // there and calls the step hook, unless a breakpoint at these markers
+    // already halted the program).
+    void CheckBreakpoints(const SourcePosition& position);
+    void CheckStep();
+
     // The resource's global value stack.
     void SetGlobals(CValueStack* globals) { m_pGlobals = globals; }
     CValueStack* GetGlobals() const { return m_pGlobals; }
@@ -98,6 +133,9 @@ private:
     ProgramHook m_breakpointHook;
     ProgramHook m_stepHook;
     std::optional<SourcePosition> m_position;
+    std::atomic<int32_t> m_nHold{holdNone};  // written under m_stateLock
+    const IBreakpointSource* m_pBreakpoints = nullptr;
+    bool m_bBreakpointHalted = false;  // a breakpoint halted at the markers being passed
     CValueStack* m_pGlobals = nullptr;
     IRuntimeErrorSink* m_pErrorObserver = nullptr;
 };
