@@ -298,4 +298,8 @@ bool CIniFile::WriteInt(std::string_view section, std::string_view key, int valu
     return WriteString(section, key, std::to_string(value), error);
 }
 
+bool ReplaceFileAtomically(const std::filesystem::path& path, const void* data, size_t size, std::string* error) {
+    return ReplaceFile(path, std::string(static_cast<const char*>(data), size), error);
+}
+
 }  // namespace plc
