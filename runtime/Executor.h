@@ -11,6 +11,7 @@
 // written under the lock; reading it is one atomic load, so the check before
 // every statement costs next to nothing.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,13 +21,18 @@
 #include <string>
 
 #include "compiler/SourcePosition.h"
+#include "compiler/TokenCode.h"
+#include "runtime/CodeReader.h"
 #include "runtime/RunEvent.h"
 #include "runtime/RuntimeMessages.h"
+#include "runtime/RuntimeType.h"
+#include "runtime/ValueCell.h"
 
 namespace plc {
 
 class CObjectFileLoader;
 class CProgramInstance;
+class CRuntimeNode;
 class CValueStack;
 class IBreakpointSource;
 
@@ -122,7 +128,109 @@ public:
     void ReportError(int32_t code) override;
     void SetErrorObserver(IRuntimeErrorSink* observer) { m_pErrorObserver = observer; }
 
+    // ---- Running code (ExecutorStatements.cpp, ExecutorExpressions.cpp,
+    // ExecutorCalls.cpp) ----
+
+    // Statements, expressions and calls nest no deeper than this; beyond it
+    // the cycle ends with code 76.
+    static constexpr int kMaxNesting = 400;
+
+    // Forgets what the last cycle left behind (a body ended by a fault).
+    void BeginCycle();
+    // Runs the body of the POU that owns node's type (a program, a function,
+    // or the block of an instance) in the frame at the current frame base,
+    // and returns from it: the top becomes that frame base, the frame base
+    // the caller's.
+    void RunPou(const CRuntimeNode& node);
+
+    // Counts the statements executed while on (off by default).
+    void SetStatementCounting(bool on) { m_bCountStatements = on; }
+    uint64_t StatementCount() const { return m_nStatements; }
+
+    // The assignment conversions (also of arguments and IL stores): the value
+    // of source type into the cell at address, for a target of target type.
+    void Store(const CRuntimeType* target, uint32_t address, const CRuntimeType* source, const ValueCell& value);
+    void StoreResult(const CRuntimeType* target, uint32_t address, const CRuntimeType* source,
+                     const ValueCell& value);
+
 private:
+    class NestingGuard;
+    enum class ListEnd { Terminator, Else, Unwound };
+    enum Unwind : uint8_t { uwNone, uwBody, uwCycle };
+    enum VariableMode { vmTarget = 0, vmValue = 1, vmAddress = 2 };
+
+    // Whether constructs must unwind: a stop, a fault that ends the body or
+    // the cycle, or a stream read past its end.
+    bool Unwinding() const { return m_nUnwind != uwNone || m_reader.HasRunOut() || GetState() == rsStop; }
+    void EndBody();
+    void AbortCycle(int32_t code);
+
+    // Statements (ExecutorStatements.cpp).
+    void Advance();
+    bool Jump(uint32_t target);
+    bool ReadLocation(uint32_t& target);
+    bool Expect(int32_t code);
+    int32_t PopInt(const CRuntimeType* type);
+    ListEnd ExecStatementList();
+    void ExecStatement();
+    void ExecAssignment(const CRuntimeNode& target);
+    void ExecIf();
+    void ExecWhile();
+    void ExecRepeat();
+    void ExecFor();
+    void ExecCase();
+    void ExecFbCall();
+
+    // Calls (ExecutorCalls.cpp).
+    const CRuntimeType* CallFunction(const CRuntimeNode& function);
+    const CRuntimeType* CallUserFunction(const CRuntimeNode& function);
+    const CRuntimeType* CallBuiltin(const CRuntimeNode& function);
+    template <class EvalArgument>
+    void EvalArguments(const CRuntimeNode& function, EvalArgument&& evalArgument);
+    void EvalUserArgument(const CRuntimeNode& parameter);
+    void CallFunctionBlock(const CRuntimeNode& instance);
+    void CallUserBlock(const CRuntimeNode& instance, uint32_t address);
+    bool PushLocals(const CRuntimeNode& pou);
+    // Instruction-list bodies (ExecutorInstructionList.cpp).
+    void RunInstructionList();
+
+    // Expressions (ExecutorExpressions.cpp).
+    const CRuntimeType* EvalExpression();
+    const CRuntimeType* EvalXor();
+    const CRuntimeType* EvalAnd();
+    const CRuntimeType* EvalComparison();
+    const CRuntimeType* EvalAdditive();
+    const CRuntimeType* EvalMultiplicative();
+    const CRuntimeType* EvalPrimary();
+    const CRuntimeType* EvalLiteral();
+    const CRuntimeType* EvalConstant(const CRuntimeNode& constant);
+    const CRuntimeType* EvalVariable(const CRuntimeNode& node, int mode);
+    const CRuntimeType* IndexArray(const CRuntimeType* type);
+    const CRuntimeType* SelectMember(const CRuntimeType* type);
+    void ToDoubles(ValueCell& left, const CRuntimeType* leftType, ValueCell& right, const CRuntimeType* rightType);
+    void StoreArray(const CRuntimeType* target, uint32_t address, const CRuntimeType* source, const ValueCell& value);
+    uint32_t VariableAddress(const CRuntimeNode& node);
+    ValueCell* CellAt(uint32_t address);
+    ValueCell& Top();
+    void PushInt(int32_t value);
+    void PushDouble(double value);
+    const CRuntimeType* PushNone();
+    const CRuntimeNode* ReadNode();
+    const CRuntimeType* BasicTypeRecord(BasicType basic) const;
+    void PrepareTypes();
+
+    CCodeReader m_reader;
+    int32_t m_nCode = NO_TOKEN;    // the code most recently read through Advance
+    int32_t m_nLine = 0;           // the line of the statement last begun
+    uint32_t m_nInstanceData = 0;  // the running body's instance data (a handle)
+    uint8_t m_nUnwind = uwNone;
+    int m_nDepth = 0;
+    bool m_bCountStatements = false;
+    uint64_t m_nStatements = 0;
+    bool m_bTypesReady = false;
+    std::array<const CRuntimeType*, kBasicTypeSlots> m_basicTypes{};
+    ValueCell m_scratch{};  // stands in for a top cell when the stack has none
+
     CProgramInstance* m_pInstance = nullptr;
     const CObjectFileLoader* m_pProject = nullptr;
     std::shared_ptr<CRunEvent> m_pRunEvent;
