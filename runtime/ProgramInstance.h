@@ -15,6 +15,7 @@
 
 #include "compiler/SourcePosition.h"
 #include "link/MonitoredValueRecord.h"
+#include "runtime/ControllerState.h"
 #include "runtime/Executor.h"
 #include "runtime/ValueStack.h"
 #include "runtime/VariableMap.h"
@@ -43,6 +44,17 @@ public:
     // instance is not to be used) without memory for the stack (1), when the
     // variables do not fit on it (76), or when the executor cannot start.
     bool Init();
+
+    // One normal cycle: the change flags cleared, state 0, the pre-cycle
+    // hook, the program's body, the stack back where Init left it, state 4,
+    // and the post-cycle hook (while the controller runs, when more than
+    // 500 ms have passed since its last call; while it debugs, every cycle).
+    void RunCycle();
+    // One debug cycle: statement markers are examined; the state is left to
+    // breakpoints and steps, and the post-cycle hook follows every cycle.
+    void RunCycleDebug();
+    // Whether the controller runs or debugs; none counts as running.
+    void SetControllerState(const IControllerState* state) { m_pControllerState = state; }
 
     // The executor's run state: Pause 3, Resume 0, Stop 4, Step 2.
     void Pause() { SetState(CExecutor::rsHalt); }
@@ -99,6 +111,7 @@ private:
     uint32_t m_nFrameTop = 0;
     CVariableMap m_names{CVariableMap::StructureEntry::None};
     IRuntimeErrorSink* m_pErrorObserver = nullptr;
+    const IControllerState* m_pControllerState = nullptr;
     ProgramHook m_postCycleHook;
     ProgramHook m_preCycleHook;
     std::string m_strName;
