@@ -1,0 +1,210 @@
+// What goes to the development system while it debugs or monitors: the
+// values and stop position of a program at a breakpoint or single step, sent
+// straight from its task's thread, and the values queued after the cycles.
+
+#include <thread>
+
+#include "TargetControllerFixture.h"
+#include "support/TestScope.h"
+
+namespace plc::test {
+namespace {
+
+MonitoredValueRecord Var(const std::string& name, int32_t value) {
+    return MonitoredValueRecord::Integer(name, value);
+}
+
+SourcePosition Position(int32_t line, int32_t pou, int32_t nodeType) {
+    SourcePosition p;
+    p.marker = 1;
+    p.position = line;
+    p.pouId = pou;
+    p.nodeType = nodeType;
+    return p;
+}
+
+std::vector<uint8_t> PositionBytes(const SourcePosition& p) {
+    auto b = p.Encode();
+    return {b.begin(), b.end()};
+}
+
+class MonitoringTest : public TargetControllerFixture {
+protected:
+    void SetUp() override {
+        TargetControllerFixture::SetUp();
+        bridge.programs = {"Main", "Aux"};
+        bridge.programVariables = {{"Main", {Var("Main.x", 1)}}, {"Aux", {Var("Aux.y", 2)}}};
+        bridge.globals = {Var("Level", 3)};
+    }
+    // Main in T1, Aux and a second Main in T2, debugging.
+    void Debug() {
+        WriteProject({Task("T1", {"Main"}), Task("T2", {"Aux", "Main"})});
+        SelectProject();
+        Announce();
+        ASSERT_EQ(Command('D'), RPL_EMPTY);
+        dev.WaitForFrames(3);
+    }
+    // The codes of the notifications that arrived since n frames.
+    std::vector<uint16_t> CodesSince(size_t n) const {
+        auto codes = dev.Codes();
+        return {codes.begin() + static_cast<std::ptrdiff_t>(std::min(n, codes.size())), codes.end()};
+    }
+    // Runs f on another thread, as a task thread calls a hook.
+    template <class F>
+    void OnTaskThread(F f) {
+        std::thread t(f);
+        t.join();
+    }
+};
+
+TEST_F(MonitoringTest, StepSendsValuesThenPositionOnlyForTheStepTask) {
+    Debug();
+    const size_t before = dev.Frames().size();
+    bridge.SetPosition(Instance(0), Position(4, 7, 12));
+    OnTaskThread([&] { bridge.TakeStep(Instance(0)); });
+    EXPECT_TRUE(CodesSince(before).empty()) << "no step task yet";
+
+    ASSERT_TRUE(Request(TextRequest(REQ_SINGLE_STEP, "Main")).IsEmpty());
+    OnTaskThread([&] {
+        bridge.TakeStep(Instance(1));  // Aux in T2
+        bridge.TakeStep(Instance(0));  // Main in T1
+    });
+    ASSERT_EQ(CodesSince(before), (std::vector<uint16_t>{NTF_PROGRAM_VALUES, NTF_STOP_POSITION}));
+    auto frames = dev.Frames();
+    auto values = DecodeValueRecords(frames[before].data.data(), frames[before].data.size());
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].Name(), "Main.x");
+    EXPECT_EQ(values[1].Name(), "Level") << "the program's values, then the globals";
+    EXPECT_EQ(frames[before + 1].data, PositionBytes(Position(4, 7, 12)));
+}
+
+TEST_F(MonitoringTest, BreakpointSendsTheValuesAndPositionOfTheInstanceThatHalted) {
+    Debug();
+    // Main runs in T1 and in T2; the one in T2 halts.
+    bridge.SetPosition(Instance(0), Position(1, 7, 12));
+    bridge.SetPosition(Instance(2), Position(9, 7, 12));
+    const size_t before = dev.Frames().size();
+    OnTaskThread([&] { bridge.HitBreakpoint(Instance(2)); });
+    ASSERT_EQ(CodesSince(before), (std::vector<uint16_t>{NTF_PROGRAM_VALUES, NTF_STOP_POSITION}));
+    EXPECT_EQ(dev.Frames()[before + 1].data, PositionBytes(Position(9, 7, 12)));
+}
+
+TEST_F(MonitoringTest, BreakpointWithoutPositionSendsOnlyTheValues) {
+    Debug();
+    const size_t before = dev.Frames().size();
+    OnTaskThread([&] { bridge.HitBreakpoint(Instance(1)); });
+    EXPECT_EQ(CodesSince(before), std::vector<uint16_t>{NTF_PROGRAM_VALUES});
+}
+
+TEST_F(MonitoringTest, FirstCycleQueuesEveryProgramOnceThenOnlyWhileMonitoring) {
+    WriteProject({Task("T1", {"Main"}), Task("T2", {"Aux"})});
+    SelectProject();
+    ASSERT_EQ(Command('R'), RPL_EMPTY);
+    ASSERT_EQ(Command('W'), RPL_EMPTY);
+    ASSERT_EQ(Command('A'), RPL_EMPTY);
+    CMsgSendQueueWnd& queue = *controller->SendQueue();
+    queue.Start(500, controller->Channel());  // a running queue that is not monitoring
+
+    // Two task threads end their first cycles together: the values of every
+    // program are queued once, not once per thread.
+    std::thread a([&] { bridge.RunCycle(Instance(0)); });
+    std::thread b([&] { bridge.RunCycle(Instance(1)); });
+    a.join();
+    b.join();
+    EXPECT_EQ(queue.Length(), 2u);
+    EXPECT_FALSE(controller->Flags().pushAll);
+    bridge.RunCycle(Instance(0));
+    EXPECT_EQ(queue.Length(), 2u) << "not monitoring: nothing more";
+
+    ASSERT_EQ(Command('W'), RPL_EMPTY);  // the queue starts empty
+    bridge.RunCycle(Instance(0));
+    bridge.RunCycle(Instance(1));
+    bridge.RunCycle(Instance(1));
+    EXPECT_EQ(queue.Length(), 3u) << "each program after its own cycles";
+    for (int i = 0; i < 20; ++i) bridge.RunCycle(Instance(i % 2));
+    EXPECT_EQ(queue.Length(), 10u) << "never more than ten wait";
+}
+
+TEST_F(MonitoringTest, QueuedValuesGoOutOnePerTick) {
+    WriteProject({Task("T1", {"Main"})});
+    SelectProject();
+    Announce();
+    ASSERT_TRUE(Commands("RW"));
+    bridge.RunCycle(Instance(0));
+    bridge.RunCycle(Instance(0));
+    const size_t before = dev.Frames().size();
+    controller->SendQueue()->OnTimer();
+    ASSERT_EQ(CodesSince(before), std::vector<uint16_t>{NTF_PROGRAM_VALUES});
+    auto frame = dev.Frames().back();
+    EXPECT_EQ(DecodeValueRecords(frame.data.data(), frame.data.size()).size(), 2u);
+}
+
+TEST_F(MonitoringTest, StopClearsThePushOfEveryProgram) {
+    WriteProject({Task("T1", {"Main"})});
+    SelectProject();
+    ASSERT_TRUE(Commands("RT"));
+    EXPECT_FALSE(controller->Flags().pushAll);
+}
+
+// A request of the runtime that the development system holds until the test
+// lets it go; it keeps the channel busy meanwhile.
+class HeldChannel {
+public:
+    HeldChannel(CRuntimeChannel& channel, FakePeer& dev) {
+        dev.SetResponder([this](const ReceivedFrame& f) {
+            if (f.code == kHeldCode) m_release.Wait();
+            return FakePeer::Reply(0);
+        });
+        const size_t before = dev.Frames().size();
+        m_request = std::thread([&channel] {
+            CommMessage m(kHeldCode);
+            channel.Request(m);
+        });
+        m_started = dev.WaitForFrames(before + 1);
+    }
+    ~HeldChannel() { Release(); }
+    bool Started() const { return m_started; }
+    void Release() {
+        m_release.Raise();
+        if (m_request.joinable()) m_request.join();
+    }
+    static constexpr uint16_t kHeldCode = 77;
+
+private:
+    Signal m_release;
+    std::thread m_request;
+    bool m_started = false;
+};
+
+TEST_F(MonitoringTest, BreakpointWaitsForABusyChannelInsteadOfLosingThePosition) {
+    Debug();
+    bridge.SetPosition(Instance(0), Position(2, 7, 12));
+    const size_t before = dev.Frames().size();
+    HeldChannel held(*controller->Channel(), dev);
+    ASSERT_TRUE(held.Started());
+
+    std::thread task([&] { bridge.HitBreakpoint(Instance(0)); });
+    ASSERT_TRUE(WaitUntil([&] { return controller->Channel()->WaitingSenders() == 1; }));
+    held.Release();
+    task.join();
+    EXPECT_EQ(CodesSince(before),
+              (std::vector<uint16_t>{HeldChannel::kHeldCode, NTF_PROGRAM_VALUES, NTF_STOP_POSITION}));
+}
+
+TEST_F(MonitoringTest, StoppingTheTasksEndsTheWaitForTheChannelAtOnce) {
+    Debug();
+    bridge.SetPosition(Instance(0), Position(2, 7, 12));
+    const size_t before = dev.Frames().size();
+    HeldChannel held(*controller->Channel(), dev);
+    ASSERT_TRUE(held.Started());
+
+    std::thread task([&] { bridge.HitBreakpoint(Instance(0)); });
+    ASSERT_TRUE(WaitUntil([&] { return controller->Channel()->WaitingSenders() == 1; }));
+    ASSERT_EQ(Command('S'), RPL_EMPTY);
+    task.join();  // returns although the channel is still busy
+    held.Release();
+    EXPECT_EQ(CodesSince(before), std::vector<uint16_t>{HeldChannel::kHeldCode});
+}
+
+}  // namespace
+}  // namespace plc::test
