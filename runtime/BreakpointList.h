@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "compiler/SourcePosition.h"
+#include "runtime/BreakpointSource.h"
 
 namespace plc {
 
@@ -30,7 +31,7 @@ struct BreakpointNode {
     bool operator==(const BreakpointNode&) const = default;
 };
 
-class CBreakpointList {
+class CBreakpointList : public IBreakpointSource {
 public:
     // Appends a breakpoint after the last one.
     void Add(int32_t first, int32_t second, int32_t third);
@@ -42,7 +43,7 @@ public:
 
     // How many breakpoints lie at the statement whose position block this
     // is: the breakpoint hook is called once for each of them.
-    size_t CountMatches(const SourcePosition& position) const;
+    size_t CountMatches(const SourcePosition& position) const override;
     // A copy of the list, head first.
     std::vector<BreakpointNode> Snapshot() const;
     size_t Size() const;

@@ -17,16 +17,28 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "compiler/SourcePosition.h"
 #include "link/MonitoredValueRecord.h"
+#include "runtime/BreakpointSource.h"
+#include "runtime/ControllerState.h"
 
 namespace plc {
 
-class CBreakpointList;
+class CObjectFileLoader;
+class CProgramInstance;
+class CResource;
+class CRuntimeTable;
+class CTask;
+class CTaskList;
+class IClock;
+class IMessageBoxSink;
+class IPrioritySeam;
+class IRuntimeErrorSink;
 
 using VmTaskId = int;
 using VmProgramId = int;
@@ -36,16 +48,12 @@ inline constexpr int kNoVmObject = -1;
 using VmHook = std::function<void(const std::string& programName)>;
 using ValueRecords = std::vector<MonitoredValueRecord>;
 
-// What the interpreter reads of the controller.
-class IVmHost {
+// What the interpreter reads of the controller: whether it runs or debugs
+// (the program instances call their post-cycle hook by it) and the
+// breakpoints the executors compare every statement with.
+class IVmHost : public IControllerState {
 public:
-    virtual ~IVmHost() = default;
-    // The controller runs the tasks normally, or debugs them; the program
-    // instances call their post-cycle hook by these.
-    virtual bool IsRunning() const = 0;
-    virtual bool IsDebugging() const = 0;
-    // The breakpoints the executors compare every statement with.
-    virtual const CBreakpointList& Breakpoints() const = 0;
+    virtual const IBreakpointSource& Breakpoints() const = 0;
 };
 
 class IVmBridge {
@@ -108,5 +116,84 @@ public:
     // outside a halt.
     virtual std::optional<SourcePosition> GetPosition(VmProgramId program) = 0;
 };
+
+// What the interpreter of a project is made with; every part may be none.
+struct VmBridgeSetup {
+    IClock* clock = nullptr;                 // the tasks' timing; none: the system clock
+    IPrioritySeam* prioritySeam = nullptr;   // the task threads' priorities; none: the system's
+    std::shared_ptr<IMessageBoxSink> boxes;  // the loader's messages; none: standard error
+    IRuntimeErrorSink* errors = nullptr;     // where the executors' run-time codes are told
+    // Marks the built-in functions among the loaded project's types.
+    std::function<bool(CRuntimeTable& types)> builtins;
+};
+
+// The bridge over the real interpreter: the object-file loader, the resource
+// with its globals, tasks and program instances, and the task list.
+class CVmBridge : public IVmBridge {
+public:
+    explicit CVmBridge(VmBridgeSetup setup = {});
+    ~CVmBridge() override;
+    CVmBridge(const CVmBridge&) = delete;
+    CVmBridge& operator=(const CVmBridge&) = delete;
+
+    void SetHost(IVmHost* host) override;
+    bool Create(const std::filesystem::path& binFolder) override;
+    // The loader prepares its tables and reads every object file; then the
+    // resource creates the global variables. False, with nothing left, when
+    // either fails.
+    bool Load();
+    void Free() override;
+    bool HasProject() const override { return m_pResource != nullptr; }
+
+    VmTaskId CreateTask(const std::string& name, uint32_t intervalMs, uint32_t priority) override;
+    VmProgramId AssignProgram(const std::string& programName, VmTaskId task) override;
+
+    bool StartAll() override;
+    bool StartAllDebug() override;
+    bool PauseAll() override;
+    bool ResumeAll() override;
+    bool StopAll() override;
+    bool StepAll() override;
+
+    bool SetPreCycleHook(VmProgramId program, VmHook hook) override;
+    bool SetPostCycleHook(VmProgramId program, VmHook hook) override;
+    bool SetStepHook(VmProgramId program, VmHook hook) override;
+    bool SetBreakpointHook(VmProgramId program, VmHook hook) override;
+
+    void PrepareGlobals() override;
+    bool SetGlobalFromText(const std::string& name, const std::string& text) override;
+    std::optional<std::string> FormatGlobal(const std::string& name) override;
+
+    std::optional<ValueRecords> ProgramVariables(VmProgramId program) override;
+    std::optional<ValueRecords> GlobalVariables() override;
+    std::optional<ValueRecords> ProgramValues(VmProgramId program) override;
+    std::optional<SourcePosition> GetPosition(VmProgramId program) override;
+
+    // The interpreter's objects, none while no project is loaded.
+    CResource* GetResource() const { return m_pResource.get(); }
+    CObjectFileLoader* GetLoader() const { return m_pLoader.get(); }
+    CTaskList* GetTaskList() const { return m_pTaskList.get(); }
+    CProgramInstance* GetProgram(VmProgramId program) const;
+
+private:
+    CTask* GetTask(VmTaskId task) const;
+    bool SetHook(VmProgramId program, void (CProgramInstance::*set)(VmHook), VmHook hook);
+    void AppendVariables(const CProgramInstance& program, ValueRecords& records) const;
+    void AppendGlobals(ValueRecords& records) const;
+
+    VmBridgeSetup m_setup;
+    IVmHost* m_pHost = nullptr;
+    std::unique_ptr<CObjectFileLoader> m_pLoader;
+    std::unique_ptr<CResource> m_pResource;
+    std::unique_ptr<CTaskList> m_pTaskList;
+    std::vector<CTask*> m_tasks;            // by VmTaskId; the resource owns them
+    std::vector<CProgramInstance*> m_programs;  // by VmProgramId; the resource owns them
+};
+
+// The text FormatGlobal gives a value record of a global: "%d" of an integer
+// or of a BOOL's byte, "%f" of a REAL, "%.0f" of a TIME, the decimal value of
+// a bit string's "0x%X" text; none for kind 4 and any other. Independent of
+// the locale.
+std::optional<std::string> GlobalValueText(const MonitoredValueRecord& record);
 
 }  // namespace plc
