@@ -199,6 +199,9 @@ public:
     const CBreakpointList& Breakpoints() const override { return m_breakpoints; }
 
     TargetControllerFlags Flags() const;
+    // The main window clears the online flag when it closes after the
+    // outside core has gone.
+    void SetOnline(bool online) { m_bOnline = online; }
     char StateLetter() const { return static_cast<char>(m_nStateLetter.load()); }
     // The name the last accepted request 5 brought; empty before.
     const std::string& SelectedProject() const { return m_szProjectName; }
