@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/ProgramInstance.h"
 #include "runtime/RuntimeNode.h"
 #include "runtime/RuntimeTable.h"
+#include "runtime/Task.h"
 
 namespace plc {
 namespace {
@@ -57,6 +59,7 @@ double LeadingReal(const std::string& text) {
 CResource::CResource(const CObjectFileLoader* project) : m_pProject(project) {}
 
 CResource::~CResource() {
+    ReleaseTasks();  // no task thread may outlive the cells it uses
     m_globals.Clear();
     m_pGlobalStack.reset();
 }

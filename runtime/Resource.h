@@ -9,6 +9,7 @@
 // link without a lock; the name map and list are complete before the task
 // threads start and never change afterwards.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,8 +22,13 @@
 namespace plc {
 
 class CObjectFileLoader;
+class CProgramInstance;
 class CRuntimeNode;
 class CRuntimeTable;
+class CTask;
+class IBreakpointSource;
+class IClock;
+class IPrioritySeam;
 class IRuntimeErrorSink;
 
 class CResource {
@@ -60,7 +66,55 @@ public:
     // Where the global stack reports its codes.
     void SetErrorSink(IRuntimeErrorSink* sink);
 
+    // Tasks and program instances (ResourceTasks.cpp). Every instance runs
+    // on its own value stack with the resource's globals; a program that two
+    // tasks run has an instance for each, and an instance belongs to one
+    // task only.
+    static constexpr int kMaxTasks = 5;
+    static constexpr int kMaxPrograms = 25;
+    // A task in the first empty slot; none when five exist or a program
+    // instance bears the name.
+    CTask* CreateTask(const std::string& name, int32_t cycleMs, int32_t priority);
+    // An instance of a PROGRAM node in the first empty slot, with the global
+    // value stack; none when 25 exist or its Init fails.
+    CProgramInstance* CreateProgram(const std::string& name, CRuntimeNode* programNode);
+    // The first instance and the first task of these names; false when
+    // either is missing, and as the instance's assignment below.
+    bool AssignProgram(const std::string& programName, const std::string& taskName);
+    // Gives the task this instance; false when the task holds five programs
+    // already or the instance belongs to a task.
+    bool AssignProgram(CProgramInstance* program, CTask* task);
+    // Exact, case-sensitive, over the occupied slots.
+    CProgramInstance* FindProgram(const std::string& name) const;
+    CTask* FindTask(const std::string& name) const;
+    int GetTaskCount() const { return m_nTaskCount; }
+    int GetProgramCount() const { return m_nProgramCount; }
+    CTask* GetTask(int slot) const;
+    CProgramInstance* GetProgram(int slot) const;
+    // What the tasks and instances made later are given: the clock of their
+    // timing (none: the system's), the seam of the thread priorities (none:
+    // the system's), and the breakpoints of debugging (also handed to the
+    // instances made before).
+    void SetClock(IClock* clock) { m_pClock = clock; }
+    void SetPrioritySeam(IPrioritySeam* seam) { m_pSeam = seam; }
+    void SetBreakpointSource(const IBreakpointSource* breakpoints);
+    // Stops every task and waits for its thread; false when a thread did not
+    // end in time.
+    bool StopTasks();
+
 private:
+    // Stops the tasks, then frees them and the instances (first of all when
+    // the resource goes, before the globals).
+    void ReleaseTasks();
+
+    std::array<std::unique_ptr<CTask>, kMaxTasks> m_tasks;
+    int m_nTaskCount = 0;
+    int m_nProgramCount = 0;
+    std::array<std::unique_ptr<CProgramInstance>, kMaxPrograms> m_programs;
+    IClock* m_pClock = nullptr;
+    IPrioritySeam* m_pSeam = nullptr;
+    const IBreakpointSource* m_pBreakpoints = nullptr;
+
     const CObjectFileLoader* m_pProject;
     IRuntimeErrorSink* m_pErrors = nullptr;
     CVariableMap m_globals{CVariableMap::StructureEntry::One};

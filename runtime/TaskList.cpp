@@ -1,0 +1,57 @@
+#include "runtime/TaskList.h"
+
+#include <algorithm>
+
+#include "runtime/Task.h"
+
+namespace plc {
+
+bool CTaskList::AddTask(CTask* task) {
+    if (!task || std::find(m_tasks.begin(), m_tasks.end(), task) != m_tasks.end()) return false;
+    auto slot = std::find(m_tasks.begin(), m_tasks.end(), nullptr);
+    if (slot == m_tasks.end()) return false;
+    *slot = task;
+    ++m_nCount;
+    return true;
+}
+
+bool CTaskList::Start(bool debug) {
+    // Threads that still run are all told to stop before any task starts
+    // again, so that no old cycle runs beside a new one.
+    for (CTask* task : m_tasks)
+        if (task && task->IsThreadAlive()) task->RequestStop();
+    bool all = true;
+    for (CTask* task : m_tasks)
+        if (task && !task->Start(debug)) all = false;
+    return all;
+}
+
+bool CTaskList::StartAll() { return Start(false); }
+
+bool CTaskList::StartAllDebug() { return Start(true); }
+
+void CTaskList::PauseAll() {
+    for (CTask* task : m_tasks)
+        if (task) task->Pause();
+}
+
+void CTaskList::ResumeAll() {
+    for (CTask* task : m_tasks)
+        if (task) task->Resume();
+}
+
+void CTaskList::StepAll() {
+    for (CTask* task : m_tasks)
+        if (task) task->Step();
+}
+
+bool CTaskList::StopAll() {
+    for (CTask* task : m_tasks)
+        if (task) task->RequestStop();
+    bool all = true;
+    for (CTask* task : m_tasks)
+        if (task && !task->WaitStopped()) all = false;
+    return all;
+}
+
+}  // namespace plc
