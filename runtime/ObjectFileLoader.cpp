@@ -129,6 +129,15 @@ IObjectFileSource::Result CDiskObjectFileSource::Read(const std::string& fileNam
     return have == bytes.size() ? Result::Read : Result::Damaged;
 }
 
+IObjectFileSource::Result CMemoryObjectFileSource::Read(const std::string& fileName, uint64_t limit,
+                                                        std::vector<uint8_t>& bytes) {
+    auto it = m_files.find(fileName);
+    if (it == m_files.end()) return Result::Missing;
+    if (it->second.size() > limit) return Result::Damaged;
+    bytes = it->second;
+    return Result::Read;
+}
+
 CObjectFileLoader::CObjectFileLoader(std::filesystem::path binDir, std::shared_ptr<IMessageBoxSink> boxes)
     : CObjectFileLoader(std::make_shared<CDiskObjectFileSource>(std::move(binDir)), std::move(boxes)) {}
 
@@ -290,13 +299,23 @@ bool CObjectFileLoader::Load() {
     return true;
 }
 
+bool CObjectFileLoader::Required(FileStatus status, std::string_view file) {
+    if (status == FileStatus::Loaded) return true;
+    const std::string why = std::string(file) + " " + StatusText(status);
+    // A missing file has no message of its own, a refused header had its own.
+    return status == FileStatus::Damaged ? Fail(why) : FailQuietly(why);
+}
+
+bool CObjectFileLoader::Optional(FileStatus status, const std::string& file, bool& present) {
+    present = status == FileStatus::Loaded;
+    return present || status == FileStatus::Missing || status == FileStatus::Refused ||
+           Fail(file + " " + StatusText(status));
+}
+
 bool CObjectFileLoader::LoadConfig() {
     Records records;
-    FileStatus status = ReadRecords(std::string(kConfigFileName), kConfigRecordSize, records);
-    if (status != FileStatus::Loaded) {
-        std::string why = std::string(kConfigFileName) + " " + StatusText(status);
-        return status == FileStatus::Damaged ? Fail(why) : FailQuietly(why);
-    }
+    if (!Required(ReadRecords(std::string(kConfigFileName), kConfigRecordSize, records), kConfigFileName))
+        return false;
     bool counted = false;
     for (const ConfigRecord& record : DecodeConfigRecords(records.body)) {
         if (record.tag != ctSymbolCount) continue;  // other tags are passed over
@@ -312,11 +331,7 @@ bool CObjectFileLoader::LoadConfig() {
 
 bool CObjectFileLoader::LoadTypes() {
     Records records;
-    FileStatus status = LoadFile(std::string(kTypeFileName), rkType, records);
-    if (status != FileStatus::Loaded) {
-        std::string why = std::string(kTypeFileName) + " " + StatusText(status);
-        return status == FileStatus::Damaged ? Fail(why) : FailQuietly(why);
-    }
+    if (!Required(LoadFile(std::string(kTypeFileName), rkType, records), kTypeFileName)) return false;
     for (size_t i = 0; i < records.count; ++i) {
         TypeRecordImage image;
         DecodeTypeRecord(records.Record(i), image);
@@ -339,11 +354,7 @@ bool CObjectFileLoader::LoadTypes() {
 
 bool CObjectFileLoader::LoadNodeFile(std::string_view name, int slot, Origin origin) {
     Records records;
-    FileStatus status = LoadFile(std::string(name), rkNode, records);
-    if (status != FileStatus::Loaded) {
-        std::string why = std::string(name) + " " + StatusText(status);
-        return status == FileStatus::Damaged ? Fail(why) : FailQuietly(why);
-    }
+    if (!Required(LoadFile(std::string(name), rkNode, records), name)) return false;
     return RegisterNodes(records, m_slots[static_cast<size_t>(slot)], origin, name);
 }
 
@@ -453,17 +464,18 @@ bool CObjectFileLoader::LoadPouFiles(CRuntimeNode& pou) {
 bool CObjectFileLoader::LoadTable(CRuntimeNode& pou) {
     pou.m_pPouTable = NewTable(pou.m_nPouTableLevel);
     Records records;
-    FileStatus status = OpenPouFile(pou, rkTable, records);
-    if (status == FileStatus::Missing || status == FileStatus::Refused) return true;
-    if (status != FileStatus::Loaded) return Fail(pou.m_strName + ".table.o " + StatusText(status));
-    return RegisterNodes(records, pou.m_pPouTable, Origin::PouTable, pou.m_strName + ".table.o");
+    const std::string file = pou.m_strName + std::string(kTableFileEnding);
+    bool present = false;
+    if (!Optional(OpenPouFile(pou, rkTable, records), file, present)) return false;
+    return !present || RegisterNodes(records, pou.m_pPouTable, Origin::PouTable, file);
 }
 
 bool CObjectFileLoader::LoadCode(CRuntimeNode& pou) {
     Records records;
-    FileStatus status = OpenPouFile(pou, rkCode, records);
-    if (status == FileStatus::Missing || status == FileStatus::Refused) return true;  // no code: never run
-    if (status != FileStatus::Loaded) return Fail(pou.m_strName + ".code.o " + StatusText(status));
+    bool present = false;
+    if (!Optional(OpenPouFile(pou, rkCode, records), pou.m_strName + std::string(kCodeFileEnding), present))
+        return false;
+    if (!present) return true;  // no code: never run
     pou.m_code = std::move(records.body);
     pou.m_bHasCode = !pou.m_code.empty();
     return true;
@@ -473,12 +485,12 @@ bool CObjectFileLoader::LoadChain(CRuntimeNode& owner, int32_t recordKind, Origi
                                   CRuntimeTable* table) {
     first = nullptr;
     Records records;
-    FileStatus status = OpenPouFile(owner, recordKind, records);
-    if (status == FileStatus::Missing || status == FileStatus::Refused) return true;  // an empty chain
-    const std::string file = owner.m_strName + (recordKind == rkParam   ? ".param.o"
-                                                : recordKind == rkLocal ? ".local.o"
-                                                                        : ".struct.o");
-    if (status != FileStatus::Loaded) return Fail(file + " " + StatusText(status));
+    const std::string file = owner.m_strName + std::string(recordKind == rkParam   ? kParamFileEnding
+                                                           : recordKind == rkLocal ? kLocalFileEnding
+                                                                                   : kStructFileEnding);
+    bool present = false;
+    if (!Optional(OpenPouFile(owner, recordKind, records), file, present)) return false;
+    if (!present) return true;  // an empty chain
     std::vector<CRuntimeNode*> chain;
     if (!RegisterNodes(records, table, origin, file, &chain)) return false;
     for (size_t i = 0; i < chain.size(); ++i) chain[i]->m_pNext = i + 1 < chain.size() ? chain[i + 1] : nullptr;

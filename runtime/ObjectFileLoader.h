@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -80,6 +81,17 @@ public:
 
 private:
     std::filesystem::path m_folder;
+};
+
+// A set of files held in memory, by name.
+class CMemoryObjectFileSource : public IObjectFileSource {
+public:
+    using Files = std::map<std::string, std::vector<uint8_t>>;
+    explicit CMemoryObjectFileSource(Files files) : m_files(std::move(files)) {}
+    Result Read(const std::string& fileName, uint64_t limit, std::vector<uint8_t>& bytes) override;
+
+private:
+    Files m_files;
 };
 
 class CObjectFileLoader {
@@ -174,6 +186,11 @@ private:
 
     bool Load();
     FileStatus ReadRecords(const std::string& fileName, size_t recordSize, Records& out);
+    // A file the load cannot do without: anything but its records fails it.
+    bool Required(FileStatus status, std::string_view file);
+    // A POU's or structure's file: missing or refused it counts as empty
+    // (present false); damaged it fails the load.
+    bool Optional(FileStatus status, const std::string& file, bool& present);
     bool LoadConfig();
     bool LoadTypes();
     bool LoadNodeFile(std::string_view name, int slot, Origin origin);

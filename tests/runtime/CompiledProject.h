@@ -1,7 +1,7 @@
 #pragma once
 // Object-file sets for the loader's tests: a project's sources compiled by the
 // command-line driver into a temporary Bin folder, the files of such a set in
-// memory (to damage them one at a time), and a file source that serves them.
+// memory (to damage them one at a time).
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 
 namespace plc::test {
 
-using ObjectFiles = std::map<std::string, std::vector<uint8_t>>;
+using ObjectFiles = CMemoryObjectFileSource::Files;
 
 // The files of a folder.
 inline ObjectFiles ReadObjectFiles(const std::filesystem::path& folder) {
@@ -36,22 +36,6 @@ inline ObjectFiles ReadObjectFiles(const std::filesystem::path& folder) {
     }
     return files;
 }
-
-// Serves a set of files from memory.
-class MemoryObjectFileSource : public IObjectFileSource {
-public:
-    explicit MemoryObjectFileSource(ObjectFiles files) : m_files(std::move(files)) {}
-    Result Read(const std::string& fileName, uint64_t limit, std::vector<uint8_t>& bytes) override {
-        auto it = m_files.find(fileName);
-        if (it == m_files.end()) return Result::Missing;
-        if (it->second.size() > limit) return Result::Damaged;
-        bytes = it->second;
-        return Result::Read;
-    }
-
-private:
-    ObjectFiles m_files;
-};
 
 // A project's sources in a temporary folder, compiled as plcc compiles them:
 // the data types, the system library, the globals, the libraries, then each
@@ -104,5 +88,106 @@ private:
     TempFolder m_temp{"plc-loader"};
     RecordingSink m_sink;
 };
+
+// Globals, a structure, arrays, a subrange, a function, a function block and
+// two programs.
+inline CompiledProject::Sources SampleProjectSources() {
+    CompiledProject::Sources s;
+    s.types =
+        "TYPE\n"
+        "    Point : STRUCT\n"
+        "        x : INT := 3;\n"
+        "        y : REAL := 0.5;\n"
+        "    END_STRUCT;\n"
+        "    Row : ARRAY[1..3] OF INT;\n"
+        "    Flags : ARRAY[2..4] OF BOOL;\n"
+        "    Points : ARRAY[1..2] OF Point;\n"
+        "    Grid : ARRAY[1..2, 1..3] OF INT;\n"
+        "END_TYPE\n";
+    s.globals =
+        "VAR_GLOBAL\n"
+        "    b : INT := 2;\n"
+        "    c : REAL := 0.1;\n"
+        "    a : BOOL := TRUE;\n"
+        "    Temps : Row;\n"
+        "    Pos : Point;\n"
+        "    Start : TIME := T#1s;\n"
+        "    Mask : WORD := 255;\n"
+        "END_VAR\n";
+    s.libraries = {
+        "FUNCTION Scale : REAL\n"
+        "VAR_INPUT\n"
+        "    value : INT;\n"
+        "    factor : REAL;\n"
+        "END_VAR\n"
+        "VAR\n"
+        "    tmp : REAL;\n"
+        "END_VAR\n"
+        "    tmp := value * factor;\n"
+        "    Scale := tmp;\n"
+        "END_FUNCTION\n",
+        "FUNCTION_BLOCK Counter\n"
+        "VAR_INPUT\n"
+        "    up : BOOL;\n"
+        "    limit : INT := 10;\n"
+        "END_VAR\n"
+        "VAR_OUTPUT\n"
+        "    done : BOOL;\n"
+        "END_VAR\n"
+        "VAR\n"
+        "    count : INT;\n"
+        "END_VAR\n"
+        "    IF up THEN\n"
+        "        count := count + 1;\n"
+        "    END_IF;\n"
+        "    done := count >= limit;\n"
+        "END_FUNCTION_BLOCK\n",
+    };
+    s.programs = {
+        {"Main",
+         "VAR\n"
+         "    a : INT := 7;\n"
+         "    r : REAL := 0.1;\n"
+         "    flags : Flags;\n"
+         "    p : Point;\n"
+         "    w : WORD := 255;\n"
+         "    cnt : Counter;\n"
+         "    pts : Points;\n"
+         "    level : 0..100 := 50;\n"
+         "    grid : Grid;\n"
+         "    d : DINT := -3;\n"
+         "END_VAR\n"
+         "VAR_TEMP\n"
+         "    i : INT;\n"
+         "END_VAR\n"
+         "cnt(up := TRUE, limit := 5);\n"
+         "FOR i := 1 TO 3 DO\n"
+         "    Temps[i] := i;\n"
+         "END_FOR;\n"
+         "CASE a OF\n"
+         "    1, 2..4: d := 1;\n"
+         "    7: d := 2;\n"
+         "ELSE\n"
+         "    d := 3;\n"
+         "END_CASE;\n"
+         "r := Scale(a, 0.5);\n"},
+        {"Second",
+         "VAR\n"
+         "    x : INT;\n"
+         "END_VAR\n"
+         "x := x + b;\n"},
+    };
+    return s;
+}
+
+// The sample project compiled once per test program.
+inline const ObjectFiles& SampleProjectFiles() {
+    static const ObjectFiles files = [] {
+        CompiledProject compiled;
+        if (!compiled.Compile(SampleProjectSources())) ADD_FAILURE() << compiled.Errors();
+        return compiled.Files();
+    }();
+    return files;
+}
 
 }  // namespace plc::test

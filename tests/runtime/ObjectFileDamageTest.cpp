@@ -19,76 +19,12 @@
 #include "runtime/ObjectFileLoader.h"
 #include "runtime/ProgramInstance.h"
 #include "runtime/Resource.h"
+#include "support/Disassembler.h"
 
 namespace plc {
 namespace {
 
-using test::CompiledProject;
-using test::MemoryObjectFileSource;
 using test::ObjectFiles;
-
-CompiledProject::Sources DamageSources() {
-    CompiledProject::Sources s;
-    s.types =
-        "TYPE\n"
-        "    Point : STRUCT\n"
-        "        x : INT := 3;\n"
-        "        y : REAL;\n"
-        "    END_STRUCT;\n"
-        "    Row : ARRAY[1..3] OF INT;\n"
-        "END_TYPE\n";
-    s.globals =
-        "VAR_GLOBAL\n"
-        "    g : INT := 2;\n"
-        "    h : Row;\n"
-        "    Pos : Point;\n"
-        "END_VAR\n";
-    s.libraries = {
-        "FUNCTION Twice : INT\n"
-        "VAR_INPUT\n"
-        "    v : INT;\n"
-        "END_VAR\n"
-        "    Twice := v * 2;\n"
-        "END_FUNCTION\n",
-        "FUNCTION_BLOCK Counter\n"
-        "VAR_INPUT\n"
-        "    up : BOOL;\n"
-        "END_VAR\n"
-        "VAR\n"
-        "    count : INT;\n"
-        "END_VAR\n"
-        "    IF up THEN\n"
-        "        count := count + 1;\n"
-        "    END_IF;\n"
-        "END_FUNCTION_BLOCK\n",
-    };
-    s.programs = {
-        {"Main",
-         "VAR\n"
-         "    a : INT := 7;\n"
-         "    p : Point;\n"
-         "    cnt : Counter;\n"
-         "END_VAR\n"
-         "cnt(up := TRUE);\n"
-         "CASE a OF\n"
-         "    1: a := Twice(a);\n"
-         "    2..4: g := 1;\n"
-         "END_CASE;\n"
-         "WHILE a > 100 DO\n"
-         "    a := a - 1;\n"
-         "END_WHILE;\n"},
-    };
-    return s;
-}
-
-const ObjectFiles& DamageProject() {
-    static const ObjectFiles files = [] {
-        CompiledProject compiled;
-        if (!compiled.Compile(DamageSources())) ADD_FAILURE() << compiled.Errors();
-        return compiled.Files();
-    }();
-    return files;
-}
 
 // The records of a node file, and the file rebuilt from them.
 std::vector<SymbolNodeImage> Nodes(const ObjectFiles& files, const std::string& name) {
@@ -157,23 +93,28 @@ void EditType(ObjectFiles& files, int32_t id, const std::function<void(TypeRecor
 }
 std::vector<uint8_t>& Code(ObjectFiles& files, const std::string& pou) { return files.at(pou + ".code.o"); }
 
+// The byte position in a POU's stream of its first item of a kind (and, for
+// a token, of that code), found by reading the stream as the reader does.
+uint32_t FindInCode(const ObjectFiles& files, const std::string& pou, test::WordKind kind, int32_t token = -1) {
+    const std::vector<uint8_t>& file = files.at(pou + ".code.o");
+    const std::vector<uint8_t> code(file.begin() + kObjectHeaderSize, file.end());
+    for (const test::StreamItem& item : test::Disassemble(code))
+        if (item.kind == kind && (token < 0 || item.value == token)) return item.address;
+    ADD_FAILURE() << "nothing of that kind in " << pou;
+    return 0;
+}
+uint32_t FindToken(const ObjectFiles& files, const std::string& pou, int32_t token) {
+    return FindInCode(files, pou, test::WordKind::Token, token);
+}
 // Puts a word into a code file at a byte position of its stream.
 void PutCodeWord(ObjectFiles& files, const std::string& pou, size_t at, int32_t word) {
     PutLeInt32(Code(files, pou).data() + kObjectHeaderSize + at, word);
-}
-// The byte position of the first word with that value in a POU's stream.
-size_t FindCodeWord(const ObjectFiles& files, const std::string& pou, int32_t word) {
-    const std::vector<uint8_t>& code = files.at(pou + ".code.o");
-    for (size_t at = kObjectHeaderSize; at + 4 <= code.size(); ++at)
-        if (GetLeInt32(code.data() + at) == word) return at - kObjectHeaderSize;
-    ADD_FAILURE() << "no word " << word << " in " << pou;
-    return 0;
 }
 
 class ObjectFileDamageTest : public ::testing::Test {
 protected:
     bool Load(ObjectFiles files) {
-        loader = std::make_unique<CObjectFileLoader>(std::make_shared<MemoryObjectFileSource>(std::move(files)), boxes);
+        loader = std::make_unique<CObjectFileLoader>(std::make_shared<CMemoryObjectFileSource>(std::move(files)), boxes);
         return loader->LoadAll();
     }
     // What a task would do with a loaded project: globals, every program,
@@ -203,7 +144,7 @@ protected:
 };
 
 TEST_F(ObjectFileDamageTest, TheUndamagedProjectLoads) {
-    ASSERT_TRUE(Load(DamageProject())) << loader->LastError();
+    ASSERT_TRUE(Load(test::SampleProjectFiles())) << loader->LastError();
     Exercise();
 }
 
@@ -230,25 +171,25 @@ TEST_F(ObjectFileDamageTest, EachDefectRefusesTheProject) {
              for (size_t i = 0; i < kNodeNameSize; ++i) file[kObjectHeaderSize + 24 + i] = 'n';
          },
          "name"},
-        {"unknown node kind", [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "g", [](auto& n) { n.kind = 99; }); },
+        {"unknown node kind", [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "b", [](auto& n) { n.kind = 99; }); },
          "kind"},
         {"a program variable among the globals",
-         [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "g", [](auto& n) { n.kind = nkLocal; }); }, "kind"},
+         [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "b", [](auto& n) { n.kind = nkLocal; }); }, "kind"},
         {"a program among the types",
          [](ObjectFiles& f) { EditNode(f, "typeNode.o", "Counter", [](auto& n) { n.kind = nkProgram; }); }, "kind"},
         {"a type id type.o lacks",
-         [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "g", [](auto& n) { n.typeId = 9999; }); }, "9999"},
+         [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "b", [](auto& n) { n.typeId = 9999; }); }, "9999"},
         {"a global on the frame cells",
-         [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "g", [](auto& n) { n.value.SetInt(2); }); }, "global"},
+         [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "b", [](auto& n) { n.value.SetInt(2); }); }, "global"},
         {"a global beyond the stack",
-         [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "h", [](auto& n) { n.value.SetInt(16382); }); },
+         [](ObjectFiles& f) { EditNode(f, "globalVarNode.o", "Temps", [](auto& n) { n.value.SetInt(16382); }); },
          "global"},
         {"two globals on one cell",
          [](ObjectFiles& f) {
-             int32_t hOffset = 0;
+             int32_t temps = 0;
              for (const auto& n : Nodes(f, "globalVarNode.o"))
-                 if (n.name == "h") hOffset = n.Value();
-             EditNode(f, "globalVarNode.o", "g", [&](auto& n) { n.value.SetInt(hOffset + 1); });
+                 if (n.name == "Temps") temps = n.Value();
+             EditNode(f, "globalVarNode.o", "b", [&](auto& n) { n.value.SetInt(temps + 1); });
          },
          "global"},
         {"an array with fewer cells than its elements",
@@ -292,8 +233,8 @@ TEST_F(ObjectFileDamageTest, EachDefectRefusesTheProject) {
          "count"},
         {"a function input on the frame cells",
          [](ObjectFiles& f) {
-             EditNode(f, "Twice.param.o", "v", [](auto& n) { n.value.SetInt(1); });
-             EditNode(f, "Twice.table.o", "v", [](auto& n) { n.value.SetInt(1); });
+             EditNode(f, "Scale.param.o", "value", [](auto& n) { n.value.SetInt(1); });
+             EditNode(f, "Scale.table.o", "value", [](auto& n) { n.value.SetInt(1); });
          },
          "frame"},
         {"a node unlike its other copy",
@@ -319,7 +260,7 @@ TEST_F(ObjectFileDamageTest, EachDefectRefusesTheProject) {
              const int32_t counter = TypeIdOf(f, "Counter");
              EditType(f, counter, [](auto& t) { t.cells = 0; });
              for (const char* file : {"Counter.param.o", "Counter.table.o"})
-                 for (const char* var : {"up", "count"})
+                 for (const char* var : {"up", "limit", "done", "count"})
                      EditNode(f, file, var, [&](auto& n) {
                          n.typeId = counter;
                          n.value.SetInt(0);
@@ -332,33 +273,29 @@ TEST_F(ObjectFileDamageTest, EachDefectRefusesTheProject) {
          "Main.code.o"},
         {"code without its closing word",
          [](ObjectFiles& f) {
-             size_t end = FindCodeWord(f, "Main", tcEND_PROGRAM);
-             Code(f, "Main").resize(kObjectHeaderSize + end);
+             Code(f, "Main").resize(kObjectHeaderSize + FindToken(f, "Main", tcEND_PROGRAM));
          },
          "closing word"},
         {"a location leading outside the stream",
-         [](ObjectFiles& f) { PutCodeWord(f, "Main", FindCodeWord(f, "Main", tcLOCATION) + 4, 1 << 20); },
+         [](ObjectFiles& f) { PutCodeWord(f, "Main", FindInCode(f, "Main", test::WordKind::Offset), 1 << 20); },
          "location"},
         {"a location leading backwards",
-         [](ObjectFiles& f) { PutCodeWord(f, "Main", FindCodeWord(f, "Main", tcLOCATION) + 4, -8); }, "location"},
+         [](ObjectFiles& f) { PutCodeWord(f, "Main", FindInCode(f, "Main", test::WordKind::Offset), -8); },
+         "location"},
         {"a CASE row leading outside its arms",
-         [](ObjectFiles& f) {
-             // The first row's offset: behind END_CASE, the count and the two bounds.
-             size_t table = FindCodeWord(f, "Main", tcEND_CASE) + 4;
-             PutCodeWord(f, "Main", table + 12, 400);
-         },
+         [](ObjectFiles& f) { PutCodeWord(f, "Main", FindInCode(f, "Main", test::WordKind::CaseOffset), 400); },
          "CASE row"},
         {"a CASE table longer than the stream",
-         [](ObjectFiles& f) { PutCodeWord(f, "Main", FindCodeWord(f, "Main", tcEND_CASE) + 4, 1 << 24); },
+         [](ObjectFiles& f) { PutCodeWord(f, "Main", FindInCode(f, "Main", test::WordKind::CaseCount), 1 << 24); },
          "CASE table"},
         {"END_IF without IF",
-         [](ObjectFiles& f) { PutCodeWord(f, "Counter", FindCodeWord(f, "Counter", tcIF), tcTHEN); }, "END_IF"},
+         [](ObjectFiles& f) { PutCodeWord(f, "Counter", FindToken(f, "Counter", tcIF), tcTHEN); }, "END_IF"},
         {"a word that is no token",
-         [](ObjectFiles& f) { PutCodeWord(f, "Counter", FindCodeWord(f, "Counter", tcIF), 68); }, "token"},
+         [](ObjectFiles& f) { PutCodeWord(f, "Counter", FindToken(f, "Counter", tcIF), 68); }, "token"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ObjectFiles files = DamageProject();
+        ObjectFiles files = test::SampleProjectFiles();
         c.damage(files);
         boxes = std::make_shared<test::RecordingBoxSink>();
         EXPECT_FALSE(Load(files));
@@ -371,7 +308,7 @@ TEST_F(ObjectFileDamageTest, EachDefectRefusesTheProject) {
 }
 
 TEST_F(ObjectFileDamageTest, RecordsOutsideTheNodeTableAreIgnored) {
-    ObjectFiles files = DamageProject();
+    ObjectFiles files = test::SampleProjectFiles();
     std::vector<SymbolNodeImage> globals = Nodes(files, "globalVarNode.o");
     SymbolNodeImage stray = globals.front();
     stray.name = "stray";
@@ -386,15 +323,15 @@ TEST_F(ObjectFileDamageTest, RecordsOutsideTheNodeTableAreIgnored) {
 }
 
 TEST_F(ObjectFileDamageTest, AFileTheSourceCannotReadWholeRefusesTheProject) {
-    class DamagedType : public MemoryObjectFileSource {
+    class DamagedType : public CMemoryObjectFileSource {
     public:
-        using MemoryObjectFileSource::MemoryObjectFileSource;
+        using CMemoryObjectFileSource::CMemoryObjectFileSource;
         Result Read(const std::string& fileName, uint64_t limit, std::vector<uint8_t>& bytes) override {
             if (fileName == "type.o") return Result::Damaged;
-            return MemoryObjectFileSource::Read(fileName, limit, bytes);
+            return CMemoryObjectFileSource::Read(fileName, limit, bytes);
         }
     };
-    loader = std::make_unique<CObjectFileLoader>(std::make_shared<DamagedType>(DamageProject()), boxes);
+    loader = std::make_unique<CObjectFileLoader>(std::make_shared<DamagedType>(test::SampleProjectFiles()), boxes);
     EXPECT_FALSE(loader->LoadAll());
     EXPECT_EQ(boxes->Count(), 1u);
 }
@@ -403,7 +340,7 @@ TEST_F(ObjectFileDamageTest, AFileTheSourceCannotReadWholeRefusesTheProject) {
 // the load either refuses or gives a project that instantiates safely.
 TEST_F(ObjectFileDamageTest, TruncatedFlippedAndRandomFilesNeverHarmTheLoader) {
     std::mt19937 random(20240611);
-    const ObjectFiles& intact = DamageProject();
+    const ObjectFiles& intact = test::SampleProjectFiles();
     size_t loaded = 0;
     size_t refused = 0;
     auto attempt = [&](const ObjectFiles& files) {

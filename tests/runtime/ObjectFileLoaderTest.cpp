@@ -19,127 +19,15 @@ namespace plc {
 namespace {
 
 using test::CompiledProject;
-using test::MemoryObjectFileSource;
 using test::ObjectFiles;
 
 const char* const kVersionText = "文件版本不正确，请确认文件的正确性";
 const double kTenthAsFloat = static_cast<double>(0.1f);
 
-// Globals, a structure, arrays, a subrange, a function, a function block and
-// two programs.
-CompiledProject::Sources SampleSources() {
-    CompiledProject::Sources s;
-    s.types =
-        "TYPE\n"
-        "    Point : STRUCT\n"
-        "        x : INT := 3;\n"
-        "        y : REAL := 0.5;\n"
-        "    END_STRUCT;\n"
-        "    Row : ARRAY[1..3] OF INT;\n"
-        "    Flags : ARRAY[2..4] OF BOOL;\n"
-        "    Points : ARRAY[1..2] OF Point;\n"
-        "    Grid : ARRAY[1..2, 1..3] OF INT;\n"
-        "END_TYPE\n";
-    s.globals =
-        "VAR_GLOBAL\n"
-        "    b : INT := 2;\n"
-        "    c : REAL := 0.1;\n"
-        "    a : BOOL := TRUE;\n"
-        "    Temps : Row;\n"
-        "    Pos : Point;\n"
-        "    Start : TIME := T#1s;\n"
-        "    Mask : WORD := 255;\n"
-        "END_VAR\n";
-    s.libraries = {
-        "FUNCTION Scale : REAL\n"
-        "VAR_INPUT\n"
-        "    value : INT;\n"
-        "    factor : REAL;\n"
-        "END_VAR\n"
-        "VAR\n"
-        "    tmp : REAL;\n"
-        "END_VAR\n"
-        "    tmp := value * factor;\n"
-        "    Scale := tmp;\n"
-        "END_FUNCTION\n",
-        "FUNCTION_BLOCK Counter\n"
-        "VAR_INPUT\n"
-        "    up : BOOL;\n"
-        "    limit : INT := 10;\n"
-        "END_VAR\n"
-        "VAR_OUTPUT\n"
-        "    done : BOOL;\n"
-        "END_VAR\n"
-        "VAR\n"
-        "    count : INT;\n"
-        "END_VAR\n"
-        "    IF up THEN\n"
-        "        count := count + 1;\n"
-        "    END_IF;\n"
-        "    done := count >= limit;\n"
-        "END_FUNCTION_BLOCK\n",
-    };
-    s.programs = {
-        {"Main",
-         "VAR\n"
-         "    a : INT := 7;\n"
-         "    r : REAL := 0.1;\n"
-         "    flags : Flags;\n"
-         "    p : Point;\n"
-         "    w : WORD := 255;\n"
-         "    cnt : Counter;\n"
-         "    pts : Points;\n"
-         "    level : 0..100 := 50;\n"
-         "    grid : Grid;\n"
-         "    d : DINT := -3;\n"
-         "END_VAR\n"
-         "VAR_TEMP\n"
-         "    i : INT;\n"
-         "END_VAR\n"
-         "cnt(up := TRUE, limit := 5);\n"
-         "FOR i := 1 TO 3 DO\n"
-         "    Temps[i] := i;\n"
-         "END_FOR;\n"
-         "CASE a OF\n"
-         "    1, 2..4: d := 1;\n"
-         "    7: d := 2;\n"
-         "ELSE\n"
-         "    d := 3;\n"
-         "END_CASE;\n"
-         "r := Scale(a, 0.5);\n"},
-        {"Second",
-         "VAR\n"
-         "    x : INT;\n"
-         "END_VAR\n"
-         "x := x + b;\n"},
-    };
-    return s;
-}
-
-// The sample compiled once for every test of this file.
-class SampleProject {
-public:
-    static const ObjectFiles& Files() {
-        static SampleProject project;
-        return project.m_files;
-    }
-
-private:
-    SampleProject() {
-        CompiledProject compiled;
-        if (!compiled.Compile(SampleSources())) {
-            ADD_FAILURE() << compiled.Errors();
-            return;
-        }
-        m_files = compiled.Files();
-    }
-    ObjectFiles m_files;
-};
-
 class ObjectFileLoaderTest : public ::testing::Test {
 protected:
     std::unique_ptr<CObjectFileLoader> Loader(ObjectFiles files) {
-        return std::make_unique<CObjectFileLoader>(std::make_shared<MemoryObjectFileSource>(std::move(files)), boxes);
+        return std::make_unique<CObjectFileLoader>(std::make_shared<CMemoryObjectFileSource>(std::move(files)), boxes);
     }
     static std::vector<std::string> Chain(const CRuntimeNode* first) {
         std::vector<std::string> names;
@@ -161,7 +49,7 @@ protected:
 };
 
 TEST_F(ObjectFileLoaderTest, LoadsTheTablesOfACompiledProject) {
-    auto loader = Loader(SampleProject::Files());
+    auto loader = Loader(test::SampleProjectFiles());
     ASSERT_TRUE(loader->LoadAll()) << loader->LastError();
     EXPECT_EQ(boxes->Count(), 0u);
     EXPECT_EQ(loader->GetSymbolTable(0), nullptr);
@@ -183,7 +71,7 @@ TEST_F(ObjectFileLoaderTest, LoadsTheTablesOfACompiledProject) {
 }
 
 TEST_F(ObjectFileLoaderTest, NodesAreFoundByTheirIdsAndOnlyThere) {
-    auto loader = Loader(SampleProject::Files());
+    auto loader = Loader(test::SampleProjectFiles());
     ASSERT_TRUE(loader->LoadAll()) << loader->LastError();
     CRuntimeNode* main = loader->FindProgramNode("Main");
     ASSERT_NE(main, nullptr);
@@ -195,7 +83,7 @@ TEST_F(ObjectFileLoaderTest, NodesAreFoundByTheirIdsAndOnlyThere) {
 }
 
 TEST_F(ObjectFileLoaderTest, BasicTypeSlotsHoldTheStandardRecords) {
-    auto loader = Loader(SampleProject::Files());
+    auto loader = Loader(test::SampleProjectFiles());
     ASSERT_TRUE(loader->LoadAll()) << loader->LastError();
     CRuntimeTable& types = *loader->GetSymbolTable(4);
     const struct {
@@ -214,7 +102,7 @@ TEST_F(ObjectFileLoaderTest, BasicTypeSlotsHoldTheStandardRecords) {
 }
 
 TEST_F(ObjectFileLoaderTest, ChainsFollowTheFilesAndTypesAreResolved) {
-    auto loader = Loader(SampleProject::Files());
+    auto loader = Loader(test::SampleProjectFiles());
     ASSERT_TRUE(loader->LoadAll()) << loader->LastError();
     CRuntimeTable& types = *loader->GetSymbolTable(4);
 
@@ -257,7 +145,7 @@ TEST_F(ObjectFileLoaderTest, ChainsFollowTheFilesAndTypesAreResolved) {
 }
 
 TEST_F(ObjectFileLoaderTest, EveryPouCarriesTheCodeOfItsFile) {
-    const ObjectFiles& files = SampleProject::Files();
+    const ObjectFiles& files = test::SampleProjectFiles();
     auto loader = Loader(files);
     ASSERT_TRUE(loader->LoadAll()) << loader->LastError();
     for (const char* name : {"Main", "Second", "Scale", "Counter"}) {
@@ -273,7 +161,7 @@ TEST_F(ObjectFileLoaderTest, EveryPouCarriesTheCodeOfItsFile) {
 }
 
 TEST_F(ObjectFileLoaderTest, ProgramInstancesAndGlobalsStartFromTheDeclaredValues) {
-    auto loader = Loader(SampleProject::Files());
+    auto loader = Loader(test::SampleProjectFiles());
     ASSERT_TRUE(loader->LoadAll()) << loader->LastError();
     CProgramInstance main("Main", loader->FindProgramNode("Main"), loader.get());
     ASSERT_TRUE(main.Init());
@@ -330,7 +218,7 @@ TEST_F(ObjectFileLoaderTest, ProgramInstancesAndGlobalsStartFromTheDeclaredValue
 }
 
 TEST_F(ObjectFileLoaderTest, HeaderIsAcceptedByItsVersionBytesAlone) {
-    ObjectFiles files = SampleProject::Files();
+    ObjectFiles files = test::SampleProjectFiles();
     for (auto& [name, bytes] : files) {
         for (size_t i = 0; i < kObjectHeaderTextSize; ++i) bytes[i] = static_cast<uint8_t>('A' + i % 26);
         bytes[259] = 7;
@@ -344,7 +232,7 @@ TEST_F(ObjectFileLoaderTest, AnotherVersionOfAProjectFileFailsTheLoadWithTheVers
     for (const char* name : {"config.o", "type.o", "typeNode.o", "constVarNode.o", "globalVarNode.o", "progNode.o"}) {
         SCOPED_TRACE(name);
         boxes = std::make_shared<test::RecordingBoxSink>();
-        auto loader = Loader(WithVersion(SampleProject::Files(), name, 2));
+        auto loader = Loader(WithVersion(test::SampleProjectFiles(), name, 2));
         EXPECT_FALSE(loader->LoadAll());
         ASSERT_EQ(boxes->Count(), 1u);
         EXPECT_EQ(boxes->Boxes()[0].text, kVersionText);
@@ -356,7 +244,7 @@ TEST_F(ObjectFileLoaderTest, AnotherVersionOfAProjectFileFailsTheLoadWithTheVers
 TEST_F(ObjectFileLoaderTest, AMissingProjectFileFailsTheLoadWithoutAMessage) {
     for (const char* name : {"config.o", "type.o", "typeNode.o", "constVarNode.o", "globalVarNode.o", "progNode.o"}) {
         SCOPED_TRACE(name);
-        ObjectFiles files = SampleProject::Files();
+        ObjectFiles files = test::SampleProjectFiles();
         files.erase(name);
         auto loader = Loader(files);
         EXPECT_FALSE(loader->LoadAll());
@@ -366,7 +254,7 @@ TEST_F(ObjectFileLoaderTest, AMissingProjectFileFailsTheLoadWithoutAMessage) {
 }
 
 TEST_F(ObjectFileLoaderTest, APouFileOfAnotherVersionCountsAsMissing) {
-    auto loader = Loader(WithVersion(SampleProject::Files(), "Counter.code.o", 2));
+    auto loader = Loader(WithVersion(test::SampleProjectFiles(), "Counter.code.o", 2));
     ASSERT_TRUE(loader->LoadAll()) << loader->LastError();
     EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{kVersionText}));
     CRuntimeNode* counter = loader->GetSymbolTable(4)->Lookup("Counter");
@@ -375,7 +263,7 @@ TEST_F(ObjectFileLoaderTest, APouFileOfAnotherVersionCountsAsMissing) {
 }
 
 TEST_F(ObjectFileLoaderTest, MissingPouFilesLeaveTheirPartsEmpty) {
-    ObjectFiles files = SampleProject::Files();
+    ObjectFiles files = test::SampleProjectFiles();
     files.erase("Second.code.o");
     files.erase("Scale.local.o");
     files.erase("Scale.table.o");
@@ -391,7 +279,7 @@ TEST_F(ObjectFileLoaderTest, MissingPouFilesLeaveTheirPartsEmpty) {
 }
 
 TEST_F(ObjectFileLoaderTest, ARecordKindWithoutASizeIsNotRead) {
-    auto loader = Loader(SampleProject::Files());
+    auto loader = Loader(test::SampleProjectFiles());
     CObjectFileLoader::Records records;
     EXPECT_EQ(loader->LoadFile("type.o", 4, records), CObjectFileLoader::FileStatus::Unknown);
     EXPECT_EQ(records.count, 0u);
@@ -402,7 +290,7 @@ TEST_F(ObjectFileLoaderTest, ARecordKindWithoutASizeIsNotRead) {
 
 TEST_F(ObjectFileLoaderTest, LoadsFromTheBinFolderOnDisk) {
     CompiledProject compiled;
-    ASSERT_TRUE(compiled.Compile(SampleSources())) << compiled.Errors();
+    ASSERT_TRUE(compiled.Compile(test::SampleProjectSources())) << compiled.Errors();
     CObjectFileLoader loader(compiled.BinDir(), boxes);
     ASSERT_TRUE(loader.LoadAll()) << loader.LastError();
     EXPECT_NE(loader.FindProgramNode("Second"), nullptr);
