@@ -191,9 +191,10 @@ void CTargetController::Unload() {
 }
 
 void CTargetController::ReleaseProject() {
-    // The instances and their hooks go first: the hooks point at the nodes.
+    // Task threads end first (their hooks' waits with them), then the
+    // instances and their hooks go: the hooks point at the nodes.
+    if (m_threads != TaskThreads::kNone) StopTaskThreads();
     m_bridge.Free();
-    m_threads = TaskThreads::kNone;
     m_ioTags.clear();
     m_programList.clear();
 }

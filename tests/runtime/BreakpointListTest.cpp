@@ -13,14 +13,8 @@ namespace {
 
 using Nodes = std::vector<BreakpointNode>;
 
-SourcePosition At(int32_t a, int32_t b, int32_t c) {
-    SourcePosition p;
-    p.marker = 1;
-    p.position = a;
-    p.pouId = b;
-    p.nodeType = c;
-    return p;
-}
+// A statement's position block: marker 1, then the three values.
+SourcePosition At(int32_t a, int32_t b, int32_t c) { return SourcePosition{1, a, b, c}; }
 
 TEST(BreakpointListTest, RemovingFromTheMiddleKeepsTheOrderOfAdding) {
     CBreakpointList list;

@@ -2,6 +2,7 @@
 // values and stop position of a program at a breakpoint or single step, sent
 // straight from its task's thread, and the values queued after the cycles.
 
+#include <functional>
 #include <thread>
 
 #include "TargetControllerFixture.h"
@@ -14,19 +15,40 @@ MonitoredValueRecord Var(const std::string& name, int32_t value) {
     return MonitoredValueRecord::Integer(name, value);
 }
 
-SourcePosition Position(int32_t line, int32_t pou, int32_t nodeType) {
-    SourcePosition p;
-    p.marker = 1;
-    p.position = line;
-    p.pouId = pou;
-    p.nodeType = nodeType;
-    return p;
-}
-
 std::vector<uint8_t> PositionBytes(const SourcePosition& p) {
     auto b = p.Encode();
     return {b.begin(), b.end()};
 }
+
+// A request of the runtime that the development system holds until the test
+// lets it go; it keeps the channel busy meanwhile.
+class HeldChannel {
+public:
+    HeldChannel(CRuntimeChannel& channel, FakePeer& dev) {
+        dev.SetResponder([this](const ReceivedFrame& f) {
+            if (f.code == kHeldCode) m_release.Wait();
+            return FakePeer::Reply(0);
+        });
+        const size_t before = dev.Frames().size();
+        m_request = std::thread([&channel] {
+            CommMessage m(kHeldCode);
+            channel.Request(m);
+        });
+        m_started = dev.WaitForFrames(before + 1);
+    }
+    ~HeldChannel() { Release(); }
+    bool Started() const { return m_started; }
+    void Release() {
+        m_release.Raise();
+        if (m_request.joinable()) m_request.join();
+    }
+    static constexpr uint16_t kHeldCode = 77;
+
+private:
+    Signal m_release;
+    std::thread m_request;
+    bool m_started = false;
+};
 
 class MonitoringTest : public TargetControllerFixture {
 protected:
@@ -49,6 +71,22 @@ protected:
         auto codes = dev.Codes();
         return {codes.begin() + static_cast<std::ptrdiff_t>(std::min(n, codes.size())), codes.end()};
     }
+    // Main in T1 reaches a breakpoint on its task's thread while another
+    // request holds the channel; once its hook waits for the channel,
+    // whileWaiting runs. The codes that reached the development system.
+    std::vector<uint16_t> BreakpointBehindBusyChannel(const std::function<void(HeldChannel&)>& whileWaiting) {
+        Debug();
+        bridge.SetPosition(Instance(0), SourcePosition{1, 2, 7, 12});
+        const size_t before = dev.Frames().size();
+        HeldChannel held(*controller->Channel(), dev);
+        EXPECT_TRUE(held.Started());
+        std::thread task([&] { bridge.HitBreakpoint(Instance(0)); });
+        EXPECT_TRUE(WaitUntil([&] { return controller->Channel()->WaitingSenders() == 1; }));
+        whileWaiting(held);
+        task.join();
+        held.Release();
+        return CodesSince(before);
+    }
     // Runs f on another thread, as a task thread calls a hook.
     template <class F>
     void OnTaskThread(F f) {
@@ -60,7 +98,7 @@ protected:
 TEST_F(MonitoringTest, StepSendsValuesThenPositionOnlyForTheStepTask) {
     Debug();
     const size_t before = dev.Frames().size();
-    bridge.SetPosition(Instance(0), Position(4, 7, 12));
+    bridge.SetPosition(Instance(0), SourcePosition{1, 4, 7, 12});
     OnTaskThread([&] { bridge.TakeStep(Instance(0)); });
     EXPECT_TRUE(CodesSince(before).empty()) << "no step task yet";
 
@@ -75,18 +113,18 @@ TEST_F(MonitoringTest, StepSendsValuesThenPositionOnlyForTheStepTask) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0].Name(), "Main.x");
     EXPECT_EQ(values[1].Name(), "Level") << "the program's values, then the globals";
-    EXPECT_EQ(frames[before + 1].data, PositionBytes(Position(4, 7, 12)));
+    EXPECT_EQ(frames[before + 1].data, PositionBytes(SourcePosition{1, 4, 7, 12}));
 }
 
 TEST_F(MonitoringTest, BreakpointSendsTheValuesAndPositionOfTheInstanceThatHalted) {
     Debug();
     // Main runs in T1 and in T2; the one in T2 halts.
-    bridge.SetPosition(Instance(0), Position(1, 7, 12));
-    bridge.SetPosition(Instance(2), Position(9, 7, 12));
+    bridge.SetPosition(Instance(0), SourcePosition{1, 1, 7, 12});
+    bridge.SetPosition(Instance(2), SourcePosition{1, 9, 7, 12});
     const size_t before = dev.Frames().size();
     OnTaskThread([&] { bridge.HitBreakpoint(Instance(2)); });
     ASSERT_EQ(CodesSince(before), (std::vector<uint16_t>{NTF_PROGRAM_VALUES, NTF_STOP_POSITION}));
-    EXPECT_EQ(dev.Frames()[before + 1].data, PositionBytes(Position(9, 7, 12)));
+    EXPECT_EQ(dev.Frames()[before + 1].data, PositionBytes(SourcePosition{1, 9, 7, 12}));
 }
 
 TEST_F(MonitoringTest, BreakpointWithoutPositionSendsOnlyTheValues) {
@@ -146,64 +184,15 @@ TEST_F(MonitoringTest, StopClearsThePushOfEveryProgram) {
     EXPECT_FALSE(controller->Flags().pushAll);
 }
 
-// A request of the runtime that the development system holds until the test
-// lets it go; it keeps the channel busy meanwhile.
-class HeldChannel {
-public:
-    HeldChannel(CRuntimeChannel& channel, FakePeer& dev) {
-        dev.SetResponder([this](const ReceivedFrame& f) {
-            if (f.code == kHeldCode) m_release.Wait();
-            return FakePeer::Reply(0);
-        });
-        const size_t before = dev.Frames().size();
-        m_request = std::thread([&channel] {
-            CommMessage m(kHeldCode);
-            channel.Request(m);
-        });
-        m_started = dev.WaitForFrames(before + 1);
-    }
-    ~HeldChannel() { Release(); }
-    bool Started() const { return m_started; }
-    void Release() {
-        m_release.Raise();
-        if (m_request.joinable()) m_request.join();
-    }
-    static constexpr uint16_t kHeldCode = 77;
-
-private:
-    Signal m_release;
-    std::thread m_request;
-    bool m_started = false;
-};
-
 TEST_F(MonitoringTest, BreakpointWaitsForABusyChannelInsteadOfLosingThePosition) {
-    Debug();
-    bridge.SetPosition(Instance(0), Position(2, 7, 12));
-    const size_t before = dev.Frames().size();
-    HeldChannel held(*controller->Channel(), dev);
-    ASSERT_TRUE(held.Started());
-
-    std::thread task([&] { bridge.HitBreakpoint(Instance(0)); });
-    ASSERT_TRUE(WaitUntil([&] { return controller->Channel()->WaitingSenders() == 1; }));
-    held.Release();
-    task.join();
-    EXPECT_EQ(CodesSince(before),
-              (std::vector<uint16_t>{HeldChannel::kHeldCode, NTF_PROGRAM_VALUES, NTF_STOP_POSITION}));
+    auto codes = BreakpointBehindBusyChannel([](HeldChannel& held) { held.Release(); });
+    EXPECT_EQ(codes, (std::vector<uint16_t>{HeldChannel::kHeldCode, NTF_PROGRAM_VALUES, NTF_STOP_POSITION}));
 }
 
 TEST_F(MonitoringTest, StoppingTheTasksEndsTheWaitForTheChannelAtOnce) {
-    Debug();
-    bridge.SetPosition(Instance(0), Position(2, 7, 12));
-    const size_t before = dev.Frames().size();
-    HeldChannel held(*controller->Channel(), dev);
-    ASSERT_TRUE(held.Started());
-
-    std::thread task([&] { bridge.HitBreakpoint(Instance(0)); });
-    ASSERT_TRUE(WaitUntil([&] { return controller->Channel()->WaitingSenders() == 1; }));
-    ASSERT_EQ(Command('S'), RPL_EMPTY);
-    task.join();  // returns although the channel is still busy
-    held.Release();
-    EXPECT_EQ(CodesSince(before), std::vector<uint16_t>{HeldChannel::kHeldCode});
+    // The hook's thread ends although the channel stays busy.
+    auto codes = BreakpointBehindBusyChannel([&](HeldChannel&) { EXPECT_EQ(Command('S'), RPL_EMPTY); });
+    EXPECT_EQ(codes, std::vector<uint16_t>{HeldChannel::kHeldCode});
 }
 
 }  // namespace
