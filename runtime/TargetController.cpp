@@ -30,9 +30,7 @@ CTargetController::CTargetController(const TargetControllerSetup& setup)
 
 CTargetController::~CTargetController() {
     Stop();
-    // Whatever still stands (the tasks that "S" stopped) goes before the
-    // hooks that point here do.
-    StopTaskThreads();
+    // What "S" kept loaded goes before the hooks that point here do.
     ReleaseProject();
     if (m_closeTimer != 0) m_loop.StopTimer(m_closeTimer);
     StopService();
