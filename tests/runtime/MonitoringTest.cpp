@@ -103,6 +103,7 @@ TEST_F(MonitoringTest, StepSendsValuesThenPositionOnlyForTheStepTask) {
     EXPECT_TRUE(CodesSince(before).empty()) << "no step task yet";
 
     ASSERT_TRUE(Request(TextRequest(REQ_SINGLE_STEP, "Main")).IsEmpty());
+    EXPECT_EQ(controller->StepTask(), "T1") << "Main runs in T1 and T2; the first in the list counts";
     OnTaskThread([&] {
         bridge.TakeStep(Instance(1));  // Aux in T2
         bridge.TakeStep(Instance(0));  // Main in T1
