@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_set>
+#include <cstdint>
 
 #include "compiler/ObjectFile.h"
 #include "runtime/CodeStreamCheck.h"

@@ -20,7 +20,7 @@
 //     node in two name tables or in two chains; a second record of a node or
 //     of a type record that differs from the first;
 //   - a type id that type.o lacks (-1 is the error type), a type record of
-//     an unknown form, a subrange without a scalar base, an array without an
+//     a negative id or of an unknown form, a subrange without a scalar base, an array without an
 //     element type or whose bounds, element count and cells disagree, a
 //     structure not named by a type name, cells outside 0..16383 or not those
 //     of the form (scalars 1, functions 0), types that contain themselves or
