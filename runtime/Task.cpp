@@ -148,7 +148,9 @@ bool CTask::WaitStopped() {
     return true;
 }
 
-bool CTask::Start(bool debug) {
+bool CTask::Start(bool debug) { return PrepareStart(debug) && Launch(); }
+
+bool CTask::PrepareStart(bool debug) {
     if (Current() == this) return false;
     if (IsThreadAlive() && !Stop()) return false;
     if (!WaitStopped()) return false;  // an ended thread not joined yet
@@ -161,6 +163,14 @@ bool CTask::Start(bool debug) {
         if (CExecutor* executor = program->GetExecutor()) executor->ReleaseStop();
         if (debug) CommandProgram(program, CExecutor::rsRun);
     }
+    m_bPrepared = true;
+    return true;
+}
+
+bool CTask::Launch() {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    if (!m_bPrepared) return false;
+    m_bPrepared = false;
     m_bThreadEnded = false;
     try {
         m_thread = std::thread([this] { ThreadProc(); });

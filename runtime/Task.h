@@ -98,6 +98,12 @@ public:
     // that still runs is stopped first (a task never has two). False when
     // that stop failed or no thread could be made (the task then has none).
     bool Start(bool debug);
+    // Start in two halves, so that a list sets every program's state before
+    // any thread runs (a program that halts at once must not be let go by
+    // the start of the next task): PrepareStart stops a running thread and
+    // sets the states, Launch makes the thread.
+    bool PrepareStart(bool debug);
+    bool Launch();
 
     const std::string& GetName() const { return m_strName; }
     int32_t GetCycleTime() const { return m_nCycleTime; }
@@ -144,6 +150,7 @@ private:
     IPrioritySeam& m_seam;
     bool m_bDebugMode = false;     // under m_stateLock
     bool m_bThreadEnded = true;    // under m_stateLock
+    bool m_bPrepared = false;      // under m_stateLock
     uint32_t m_nJoinTimeoutMs = kDefaultJoinTimeoutMs;
 };
 

@@ -20,9 +20,15 @@ bool CTaskList::Start(bool debug) {
     // again, so that no old cycle runs beside a new one.
     for (CTask* task : m_tasks)
         if (task && task->IsThreadAlive()) task->RequestStop();
+    // Every program gets its state before the first thread runs.
     bool all = true;
-    for (CTask* task : m_tasks)
-        if (task && !task->Start(debug)) all = false;
+    std::array<bool, kMaxTasks> prepared{};
+    for (size_t i = 0; i < m_tasks.size(); ++i) {
+        prepared[i] = m_tasks[i] && m_tasks[i]->PrepareStart(debug);
+        if (m_tasks[i] && !prepared[i]) all = false;
+    }
+    for (size_t i = 0; i < m_tasks.size(); ++i)
+        if (prepared[i] && !m_tasks[i]->Launch()) all = false;
     return all;
 }
 

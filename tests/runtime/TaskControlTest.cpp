@@ -40,10 +40,6 @@ protected:
         const int32_t before = value();
         return TaskProject::Eventually([&] { return value() != before; });
     }
-    bool Still(const std::function<int32_t()>& value) {
-        const int32_t before = value();
-        return TaskProject::Stays([&] { return value() == before; });
-    }
     // StopAll from another thread; the real time it took.
     std::chrono::milliseconds TimedStop(bool& ok) {
         const auto start = std::chrono::steady_clock::now();
@@ -63,7 +59,7 @@ TEST_F(TaskControlTest, APauseHaltsAProgramAtItsNextStatementAndAResumeLetsItGoO
     project.Tasks().PauseAll();
     EXPECT_EQ(task->GetState(), CTask::tsPaused);
     EXPECT_EQ(spin->GetState(), CExecutor::rsHalt);
-    EXPECT_TRUE(Still([&] { return Spins(); }));
+    EXPECT_TRUE(TaskProject::Settles([&] { return Spins(); }));
     project.Tasks().ResumeAll();
     EXPECT_EQ(task->GetState(), CTask::tsRunning);
     EXPECT_TRUE(Moving([&] { return Spins(); }));
@@ -143,7 +139,10 @@ TEST_F(TaskControlTest, AStopEndsTheCycleBeforeTheNextProgramAndOutlastsItsStart
 TEST_F(TaskControlTest, APauseAfterOneProgramHoldsTheNextProgramOfTheCycle) {
     CProgramInstance* later = project.Run("Later", task);
     // The post-cycle hook comes once more than 500 ms have passed.
-    spin->SetPreCycleHook([&](const std::string&) { project.clock.Advance(600); });
+    std::atomic<bool> first{true};
+    spin->SetPreCycleHook([&](const std::string&) {
+        if (first.exchange(false)) project.clock.Advance(600);
+    });
     spin->SetPostCycleHook([&](const std::string&) { project.Tasks().PauseAll(); });
     ASSERT_TRUE(project.Tasks().StartAll());
     ASSERT_TRUE(TaskProject::Eventually([&] { return later->GetState() == CExecutor::rsHalt; }));
@@ -152,7 +151,10 @@ TEST_F(TaskControlTest, APauseAfterOneProgramHoldsTheNextProgramOfTheCycle) {
     EXPECT_EQ(Cycles(), 1);
     spin->SetPostCycleHook({});
     project.Tasks().ResumeAll();
-    EXPECT_TRUE(TaskProject::Eventually([&] { return project.Int("Seconds") == 1; }));
+    // The overrun cycle ends, the next follows at once, then the pace is kept.
+    ASSERT_TRUE(project.WaitingFor(1700));
+    EXPECT_EQ(project.Int("Seconds"), 2);
+    EXPECT_EQ(Cycles(), 2);
 }
 
 TEST_F(TaskControlTest, StartingAfterAStopRunsTheKeptTasksAgain) {

@@ -126,6 +126,15 @@ public:
         return true;
     }
 
+    // A value that soon stops changing: a program on its way to its next
+    // statement may still change it once.
+    static bool Settles(const std::function<int32_t()>& value) {
+        return Eventually([&] {
+            const int32_t now = value();
+            return Stays([&] { return value() == now; });
+        });
+    }
+
     FakeClock clock{1000};
     RecordingPrioritySeam seam;
     TestBreakpoints breakpoints;
