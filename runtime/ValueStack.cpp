@@ -82,10 +82,6 @@ bool CValueStack::PushReal(float value) {
     return true;
 }
 
-void CValueStack::Pop() {
-    if (m_nTop > 0) --m_nTop;
-}
-
 bool CValueStack::SetTop(uint32_t index) {
     if (index > kLastCell) return false;
     m_nTop = index;

@@ -47,7 +47,16 @@ public:
     // values reach their cells through float precision this way.
     bool PushReal(float value);
     // The cell below becomes the top (never below cell 0).
-    void Pop();
+    void Pop() {
+        if (m_nTop > 0) --m_nTop;
+    }
+    // The next cell made the top, its contents left as they are (the
+    // interpreter's pushes, inline); none, with 76 reported, without room.
+    ValueCell* PushCell() {
+        if (m_cells && m_nTop < kLastCell) return &m_cells[++m_nTop];
+        Reserve(1);
+        return nullptr;
+    }
 
     uint32_t Top() const { return m_nTop; }
     // False, and nothing moved, for an index outside the area.
