@@ -147,6 +147,10 @@ public:
     void SetStatementCounting(bool on) { m_bCountStatements = on; }
     uint64_t StatementCount() const { return m_nStatements; }
 
+    // An expression's value: the eight value bytes of a cell and its type
+    // (ExecutorDetail.h).
+    struct Operand;
+
     // The assignment conversions (also of arguments and IL stores): the value
     // of source type into the cell at address, for a target of target type.
     void Store(const CRuntimeType* target, uint32_t address, const CRuntimeType* source, const ValueCell& value);
@@ -165,12 +169,13 @@ private:
     void EndBody();
     void AbortCycle(int32_t code);
 
-    // Statements (ExecutorStatements.cpp).
+    // Statements (ExecutorStatements.cpp; the hot helpers inline in
+    // ExecutorDetail.h).
     void Advance();
+    void AdvanceOverMarkers();
     bool Jump(uint32_t target);
     bool ReadLocation(uint32_t& target);
     bool Expect(int32_t code);
-    int32_t PopInt(const CRuntimeType* type);
     ListEnd ExecStatementList();
     void ExecStatement();
     void ExecAssignment(const CRuntimeNode& target);
@@ -196,24 +201,31 @@ private:
 
     // Expressions (ExecutorExpressions.cpp).
     const CRuntimeType* EvalExpression();
-    const CRuntimeType* EvalXor();
-    const CRuntimeType* EvalAnd();
-    const CRuntimeType* EvalComparison();
-    const CRuntimeType* EvalAdditive();
-    const CRuntimeType* EvalMultiplicative();
-    const CRuntimeType* EvalPrimary();
-    const CRuntimeType* EvalLiteral();
-    const CRuntimeType* EvalConstant(const CRuntimeNode& constant);
-    const CRuntimeType* EvalVariable(const CRuntimeNode& node, int mode);
-    const CRuntimeType* IndexArray(const CRuntimeType* type);
-    const CRuntimeType* SelectMember(const CRuntimeType* type);
-    void ToDoubles(ValueCell& left, const CRuntimeType* leftType, ValueCell& right, const CRuntimeType* rightType);
-    void StoreArray(const CRuntimeType* target, uint32_t address, const CRuntimeType* source, const ValueCell& value);
+    Operand EvalValue();
+    Operand EvalLevel(int level);
+    Operand EvalOperators(Operand left, int level);
+    Operand CombineLogical(int32_t op, const Operand& left, const Operand& right);
+    Operand CombineComparison(int32_t op, Operand& left, Operand& right);
+    Operand CombineAdditive(int32_t op, Operand& left, Operand& right);
+    Operand CombineMultiplicative(int32_t op, Operand& left, Operand& right);
+    Operand EvalPrimary();
+    Operand EvalOtherName(const CRuntimeNode* node);
+    Operand EvalNested();
+    Operand EvalLiteral();
+    Operand EvalConstant(const CRuntimeNode& constant);
+    Operand EvalVariable(const CRuntimeNode& node, int mode);
+    const CRuntimeType* ApplySelectors(const CRuntimeType* type, uint32_t& address);
+    const CRuntimeType* IndexArray(const CRuntimeType* type, uint32_t& address);
+    const CRuntimeType* SelectMember(const CRuntimeType* type, uint32_t& address);
+    void ToDoubles(Operand& left, Operand& right);
+    void StoreOperand(const CRuntimeType* target, uint32_t address, const Operand& value);
+    void StoreArray(const CRuntimeType* target, uint32_t address, const CRuntimeType* source, uint32_t sourceAddress);
     uint32_t VariableAddress(const CRuntimeNode& node);
     ValueCell* CellAt(uint32_t address);
     ValueCell& Top();
     void PushInt(int32_t value);
-    void PushDouble(double value);
+    void PushOperand(const Operand& operand);
+    Operand PopOperand(const CRuntimeType* type);
     const CRuntimeType* PushNone();
     const CRuntimeNode* ReadNode();
     const CRuntimeType* BasicTypeRecord(BasicType basic) const;

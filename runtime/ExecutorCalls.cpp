@@ -58,7 +58,7 @@ void CExecutor::EvalArguments(const CRuntimeNode& function, EvalArgument&& evalA
 void CExecutor::EvalUserArgument(const CRuntimeNode& parameter) {
     const CRuntimeType* valueType = EvalExpression()->Resolved();
     const CRuntimeType* parameterType = TypeOf(&parameter);
-    if (parameter.Cells() <= 1) {
+    if (CellsOf(parameter) <= 1) {
         Store(parameterType, m_stack.HandleOf(m_stack.Top()), valueType, Top());
         return;
     }

@@ -3,19 +3,99 @@
 // nesting guard, the code lists, the type tests and the value conversions.
 // Private to the executor's own files.
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 
+#include "compiler/ByteOrder.h"
 #include "compiler/RecordCodec.h"
 #include "compiler/TokenCode.h"
 #include "runtime/Executor.h"
+#include "runtime/ObjectFileLoader.h"
 #include "runtime/RuntimeNode.h"
 #include "runtime/RuntimeType.h"
 #include "runtime/ValueCell.h"
 #include "runtime/ValueStack.h"
 
 namespace plc {
+
+struct CExecutor::Operand {
+    uint64_t bits = 0;  // the eight bytes of the cell's value
+    const CRuntimeType* type = nullptr;
+};
+
+namespace exec {
+
+using Operand = CExecutor::Operand;
+
+inline int32_t IntOf(const Operand& operand) {
+    int32_t value;
+    std::memcpy(&value, &operand.bits, sizeof value);
+    return value;
+}
+inline double DoubleOf(const Operand& operand) { return std::bit_cast<double>(operand.bits); }
+inline Operand IntOperand(int32_t value, const CRuntimeType* type) {
+    Operand operand{0, type};
+    std::memcpy(&operand.bits, &value, sizeof value);
+    return operand;
+}
+inline Operand DoubleOperand(double value, const CRuntimeType* type) { return {std::bit_cast<uint64_t>(value), type}; }
+inline Operand FromCell(const ValueCell& cell, const CRuntimeType* type) {
+    Operand operand{0, type};
+    std::memcpy(&operand.bits, cell.m_value, sizeof operand.bits);
+    return operand;
+}
+// What a primary that is none gives: 0 of the error type.
+inline Operand NoOperand() { return {0, CRuntimeType::ErrorType()}; }
+
+}  // namespace exec
+
+// ---------------------------------------------------------------------------
+// The executor's hot paths, inline.
+
+// The next code; statement markers are passed over.
+inline void CExecutor::Advance() {
+    m_nCode = m_reader.Next();
+    if (m_nCode == tcPOSITION) AdvanceOverMarkers();
+}
+
+inline ValueCell* CExecutor::CellAt(uint32_t address) {
+    switch (HandleArea(address)) {
+    case CellArea::Stack:
+        return m_stack.Cell(HandleIndex(address));
+    case CellArea::Globals:
+        return m_pGlobals ? m_pGlobals->Cell(HandleIndex(address)) : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// The top cell; a cell of its own when the stack holds none, so that a fault
+// never reads outside the area.
+inline ValueCell& CExecutor::Top() {
+    ValueCell* top = m_stack.TopCell();
+    return top ? *top : m_scratch;
+}
+
+inline void CExecutor::PushInt(int32_t value) {
+    ValueCell* cell = m_stack.PushCell();
+    if (!cell) return AbortCycle(reNone);  // 76 is the stack's own report
+    cell->SetInt(value);
+    cell->m_flag = 0;
+}
+
+// A basic type's record of the loaded project (the error type without one).
+inline const CRuntimeType* CExecutor::BasicTypeRecord(BasicType basic) const {
+    return m_basicTypes[static_cast<size_t>(basic)];
+}
+
+inline const CRuntimeNode* CExecutor::ReadNode() {
+    const int32_t id = m_reader.ReadWord();
+    if (m_reader.HasRunOut() || !m_pProject) return nullptr;
+    return m_pProject->GetNodeById(id);
+}
 
 // Counts how deeply statements, expressions and calls lie inside each other.
 // Beyond CExecutor::kMaxNesting the cycle ends with code 76: the interpreter
@@ -99,9 +179,9 @@ inline int32_t WrapMul(int32_t a, int32_t b) {
 }
 inline int32_t WrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 
-// A cell's value as a 32-bit integer, by the type it holds.
-inline int32_t IntValue(const ValueCell& cell, const CRuntimeType* type) {
-    return HoldsDouble(type->Basic()) ? SaturateToInt32(cell.GetDouble()) : cell.GetInt();
+// An operand's value as a 32-bit integer: a REAL or TIME cut toward zero.
+inline int32_t IntValueOf(const Operand& operand) {
+    return HoldsDouble(operand.type->Basic()) ? SaturateToInt32(DoubleOf(operand)) : IntOf(operand);
 }
 
 // A handle moved by delta cells within its area, or the null handle when the
@@ -114,5 +194,57 @@ inline uint32_t OffsetHandle(uint32_t handle, int64_t delta, int64_t span = 1) {
     return MakeHandle(area, static_cast<uint32_t>(index));
 }
 
+// The low word of a node's eight-byte field, read inline.
+inline int32_t LowWord(const RecordValue& value) {
+    const uint8_t* bytes = value.m_bytes.data();
+    if constexpr (std::endian::native == std::endian::little) {
+        int32_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    } else {
+        return GetLeInt32(bytes);
+    }
+}
+// A variable's or member's cell offset: the low word of the value field.
+inline int32_t CellOffsetOf(const CRuntimeNode& node) { return LowWord(node.m_value); }
+inline int32_t CellsOf(const CRuntimeNode& node) { return node.m_pType ? node.m_pType->m_nCells : 0; }
+
+// The kinds of the nodes that name cells: members, globals, function
+// results, locals and inputs, instance variables and temporaries.
+constexpr uint32_t kVariableKinds = 1u << nkMember | 1u << nkGlobal | 1u << nkExternal | 1u << nkFunctionResult |
+                                    1u << nkFunctionLocal | 1u << nkFunctionInput | 1u << nkInput | 1u << nkLocal |
+                                    1u << nkOutput | 1u << nkTemp;
+inline bool IsVariable(const CRuntimeNode& node) {
+    return static_cast<uint32_t>(node.m_nKind) < 32 && (kVariableKinds >> node.m_nKind & 1u) != 0;
+}
+
 }  // namespace exec
+
+// The first cell of a variable: an instance's variables lie from the frame's
+// instance data, the globals from the global stack's frame base, everything
+// else (function inputs, locals and result, temporaries) from the current
+// frame base. The null handle when the variable's cells would not lie wholly
+// inside their area.
+inline uint32_t CExecutor::VariableAddress(const CRuntimeNode& node) {
+    const int32_t offset = exec::CellOffsetOf(node);
+    if (offset < 0) return kNullHandle;
+    uint32_t base;
+    switch (node.m_nKind) {
+    case nkInput:
+    case nkLocal:
+    case nkOutput:
+        base = m_nInstanceData;
+        break;
+    case nkGlobal:
+    case nkExternal:
+        base = m_pGlobals ? m_pGlobals->HandleOf(m_pGlobals->GetFrame()) : kNullHandle;
+        break;
+    default:
+        base = m_stack.HandleOf(m_stack.GetFrame());
+        break;
+    }
+    const int32_t cells = exec::CellsOf(node);
+    return exec::OffsetHandle(base, offset, cells > 0 ? cells : 1);
+}
+
 }  // namespace plc

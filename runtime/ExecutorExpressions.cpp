@@ -2,118 +2,85 @@
 // runtime's type rules; how a variable's cells are found, through array
 // indexes and member selection; and the conversions of assignment.
 //
-// Every level leaves exactly one cell, its value, on top of the value stack
-// and gives the value's type; where the rules give no value (a primary that
-// is none, a literal of no known type) that cell holds 0 and the type is the
-// error type, so a faulty operand never takes a cell that is not its own.
+// An expression's value is an operand: the eight value bytes of a cell and
+// the value's type. The evaluator keeps operands in registers while it
+// combines them; EvalExpression pushes the result as a cell for the callers
+// that want it on the value stack (arguments). Where the rules give no value
+// (a primary that is none, a literal of no known type) the operand is 0 of
+// the error type, so a faulty operand never takes another one's place.
 
+#include <array>
 #include <cstring>
 
 #include "runtime/ExecutorDetail.h"
-#include "runtime/ObjectFileLoader.h"
 
 namespace plc {
 
 using namespace exec;
 
 // ---------------------------------------------------------------------------
-// Cells and the value stack
-
-ValueCell* CExecutor::CellAt(uint32_t address) {
-    switch (HandleArea(address)) {
-    case CellArea::Stack:
-        return m_stack.Cell(HandleIndex(address));
-    case CellArea::Globals:
-        return m_pGlobals ? m_pGlobals->Cell(HandleIndex(address)) : nullptr;
-    default:
-        return nullptr;
-    }
-}
-
-ValueCell& CExecutor::Top() {
-    ValueCell* top = m_stack.TopCell();
-    return top ? *top : m_scratch;
-}
-
-void CExecutor::PushInt(int32_t value) {
-    if (!m_stack.PushInt(value)) AbortCycle(reNone);  // 76 is the stack's own report
-}
-
-void CExecutor::PushDouble(double value) {
-    PushInt(0);
-    Top().SetDouble(value);
-}
+// Operands and the value stack
 
 const CRuntimeType* CExecutor::PushNone() {
     PushInt(0);
     return CRuntimeType::ErrorType();
 }
 
-const CRuntimeNode* CExecutor::ReadNode() {
-    const int32_t id = m_reader.ReadWord();
-    if (m_reader.HasRunOut() || !m_pProject) return nullptr;
-    return m_pProject->GetNodeById(id);
+void CExecutor::PushOperand(const Operand& operand) {
+    ValueCell* cell = m_stack.PushCell();
+    if (!cell) return AbortCycle(reNone);  // 76 is the stack's own report
+    std::memcpy(cell->m_value, &operand.bits, sizeof cell->m_value);
+    cell->m_flag = 0;
 }
 
-const CRuntimeType* CExecutor::BasicTypeRecord(BasicType basic) const {
-    return OrError(m_basicTypes[static_cast<size_t>(basic)]);
+CExecutor::Operand CExecutor::PopOperand(const CRuntimeType* type) {
+    const Operand operand = FromCell(Top(), type);
+    m_stack.Pop();
+    return operand;
 }
 
 void CExecutor::PrepareTypes() {
     const CRuntimeTable* types = m_pProject ? m_pProject->GetSymbolTable(CObjectFileLoader::slotTypes) : nullptr;
     for (int32_t slot = 0; slot < kBasicTypeSlots; ++slot)
-        m_basicTypes[static_cast<size_t>(slot)] = types ? types->BasicTypeRecord(static_cast<BasicType>(slot)) : nullptr;
+        m_basicTypes[static_cast<size_t>(slot)] =
+            OrError(types ? types->BasicTypeRecord(static_cast<BasicType>(slot)) : nullptr);
     m_bTypesReady = true;
 }
 
 // ---------------------------------------------------------------------------
 // Operator levels
 
-const CRuntimeType* CExecutor::EvalExpression() {
-    const CRuntimeType* type = EvalXor();
-    while (m_nCode == tcOR) {
-        Advance();
-        EvalXor();
-        const int32_t right = Top().GetInt();
-        m_stack.Pop();
-        ValueCell& left = Top();
-        left.SetInt(left.GetInt() != 0 || right != 0 ? 1 : 0);
-        type = type->Resolved();
-    }
-    return type;
-}
-
-const CRuntimeType* CExecutor::EvalXor() {
-    const CRuntimeType* type = EvalAnd();
-    while (m_nCode == tcXOR) {
-        Advance();
-        EvalAnd();
-        const int32_t right = Top().GetInt();
-        m_stack.Pop();
-        ValueCell& left = Top();
-        left.SetInt(left.GetInt() != right ? 1 : 0);
-        type = type->Resolved();
-    }
-    return type;
-}
-
-const CRuntimeType* CExecutor::EvalAnd() {
-    const CRuntimeType* type = EvalComparison();
-    while (m_nCode == tcAND) {
-        Advance();
-        EvalComparison();
-        const int32_t right = Top().GetInt();
-        m_stack.Pop();
-        ValueCell& left = Top();
-        left.SetInt(left.GetInt() != 0 && right != 0 ? 1 : 0);
-        type = type->Resolved();
-    }
-    return type;
-}
-
 namespace {
 
-bool IsComparison(int32_t code) { return code >= tcLT && code <= tcEQ; }
+// The levels of the binary operators, lowest first: OR, XOR, AND, the
+// comparisons, the additive and the multiplicative operators; 0 for every
+// code that is none.
+enum Level : int {
+    lvNone = 0,
+    lvOr,
+    lvXor,
+    lvAnd,
+    lvComparison,
+    lvAdditive,
+    lvMultiplicative,
+    lvPrimary,
+};
+
+constexpr std::array<uint8_t, 128> MakeLevels() {
+    std::array<uint8_t, 128> levels{};
+    levels[tcOR] = lvOr;
+    levels[tcXOR] = lvXor;
+    levels[tcAND] = lvAnd;
+    for (int code = tcLT; code <= tcEQ; ++code) levels[static_cast<size_t>(code)] = lvComparison;
+    levels[PLUS] = levels[MINUS] = lvAdditive;
+    levels[STAR] = levels[SLASH] = levels[tcMUL_INT1] = levels[tcMUL_INT2] = lvMultiplicative;
+    return levels;
+}
+constexpr std::array<uint8_t, 128> kLevels = MakeLevels();
+
+inline int LevelOf(int32_t code) {
+    return static_cast<uint32_t>(code) < kLevels.size() ? int{kLevels[static_cast<size_t>(code)]} : int{lvNone};
+}
 
 template <class T>
 bool Compare(int32_t op, T a, T b) {
@@ -135,247 +102,267 @@ bool Compare(int32_t op, T a, T b) {
 
 }  // namespace
 
+const CRuntimeType* CExecutor::EvalExpression() {
+    const Operand value = EvalValue();
+    PushOperand(value);
+    return value.type;
+}
+
+CExecutor::Operand CExecutor::EvalValue() { return EvalLevel(lvOr); }
+
+// Every level evaluates its left operand with the next higher level and then,
+// while the current code is one of its operators, its right operand the same
+// way, and combines the two: left to right within a level. The levels are
+// climbed in one loop rather than one call per level, which gives the same
+// order of evaluation. A sign is taken only where an additive expression
+// starts; it applies to the first term.
+CExecutor::Operand CExecutor::EvalLevel(int level) {
+    Operand left;
+    if (level <= lvAdditive && (m_nCode == PLUS || m_nCode == MINUS)) {
+        const bool negate = m_nCode == MINUS;
+        Advance();
+        left = EvalPrimary();
+        if (LevelOf(m_nCode) >= lvMultiplicative) left = EvalOperators(left, lvMultiplicative);
+        if (negate) {
+            if (HoldsDouble(left.type->Basic())) left = DoubleOperand(-DoubleOf(left), left.type);
+            else left = IntOperand(WrapNeg(IntOf(left)), left.type);
+        }
+    } else {
+        left = EvalPrimary();
+    }
+    return LevelOf(m_nCode) < level ? left : EvalOperators(left, level);
+}
+
+// Applies the operators of level and above to left.
+CExecutor::Operand CExecutor::EvalOperators(Operand left, int level) {
+    for (;;) {
+        const int opLevel = LevelOf(m_nCode);
+        if (opLevel < level) return left;  // no operator, or one of a lower level
+        const int32_t op = m_nCode;
+        Advance();
+        Operand right = EvalLevel(opLevel + 1);
+        switch (opLevel) {
+        case lvOr:
+        case lvXor:
+        case lvAnd:
+            left = CombineLogical(op, left, right);
+            break;
+        case lvComparison:
+            left = CombineComparison(op, left, right);
+            break;
+        case lvAdditive:
+            left = CombineAdditive(op, left, right);
+            break;
+        default:
+            left = CombineMultiplicative(op, left, right);
+            break;
+        }
+    }
+}
+
+// OR, XOR and AND are logical on the 32-bit integers, not bitwise: OR and
+// AND test for non-zero, XOR whether the two integers differ. The result has
+// the first operand's type.
+CExecutor::Operand CExecutor::CombineLogical(int32_t op, const Operand& left, const Operand& right) {
+    const int32_t a = IntOf(left);
+    const int32_t b = IntOf(right);
+    bool result;
+    if (op == tcOR) result = a != 0 || b != 0;
+    else if (op == tcXOR) result = a != b;
+    else result = a != 0 && b != 0;
+    return IntOperand(result ? 1 : 0, left.type->Resolved());
+}
+
 // Integers compare as signed integers; with a REAL operand the doubles
 // compare; TIME against anything but REAL compares whole milliseconds, in
 // 64 bits so that times of 2^31 ms and more compare right.
-const CRuntimeType* CExecutor::EvalComparison() {
-    const CRuntimeType* type = EvalAdditive();
-    while (IsComparison(m_nCode)) {
-        const int32_t op = m_nCode;
-        Advance();
-        const CRuntimeType* rightType = EvalAdditive();
-        ValueCell& right = Top();
-        m_stack.Pop();
-        ValueCell& left = Top();
-        const BasicType lb = type->Basic();
-        const BasicType rb = rightType->Basic();
-        bool result;
-        if (!HoldsDouble(lb) && !HoldsDouble(rb)) {
-            result = Compare(op, left.GetInt(), right.GetInt());
-        } else {
-            ToDoubles(left, type, right, rightType);
-            if (lb == btREAL || rb == btREAL)
-                result = Compare(op, left.GetDouble(), right.GetDouble());
-            else
-                result = Compare(op, SaturateToInt64(left.GetDouble()), SaturateToInt64(right.GetDouble()));
-        }
-        left.SetInt(result ? 1 : 0);
-        type = BasicTypeRecord(btBOOL);
+CExecutor::Operand CExecutor::CombineComparison(int32_t op, Operand& left, Operand& right) {
+    const BasicType lb = left.type->Basic();
+    const BasicType rb = right.type->Basic();
+    bool result;
+    if (!HoldsDouble(lb) && !HoldsDouble(rb)) {
+        result = Compare(op, IntOf(left), IntOf(right));
+    } else {
+        ToDoubles(left, right);
+        if (lb == btREAL || rb == btREAL)
+            result = Compare(op, DoubleOf(left), DoubleOf(right));
+        else
+            result = Compare(op, SaturateToInt64(DoubleOf(left)), SaturateToInt64(DoubleOf(right)));
     }
-    return type;
+    return IntOperand(result ? 1 : 0, BasicTypeRecord(btBOOL));
 }
 
-const CRuntimeType* CExecutor::EvalAdditive() {
-    int32_t sign = NO_TOKEN;
-    if (m_nCode == PLUS || m_nCode == MINUS) {
-        sign = m_nCode;
-        Advance();
+// Two integers add as 32-bit integers (wrapping) to a DINT; with a REAL
+// operand the doubles add to a REAL; two TIMEs add to a TIME; anything else
+// reports 80 and keeps the left value.
+CExecutor::Operand CExecutor::CombineAdditive(int32_t op, Operand& left, Operand& right) {
+    const bool add = op == PLUS;
+    const BasicType lb = left.type->Basic();
+    const BasicType rb = right.type->Basic();
+    if (IsIntegerType(lb) && IsIntegerType(rb))
+        return IntOperand(add ? WrapAdd(IntOf(left), IntOf(right)) : WrapSub(IntOf(left), IntOf(right)),
+                          BasicTypeRecord(btDINT));
+    if (lb == btREAL || rb == btREAL) {
+        ToDoubles(left, right);
+        return DoubleOperand(add ? DoubleOf(left) + DoubleOf(right) : DoubleOf(left) - DoubleOf(right),
+                             BasicTypeRecord(btREAL));
     }
-    const CRuntimeType* type = EvalMultiplicative();
-    if (sign == MINUS) {
-        ValueCell& value = Top();
-        if (HoldsDouble(type->Basic())) value.SetDouble(-value.GetDouble());
-        else value.SetInt(WrapNeg(value.GetInt()));
-    }
-    while (m_nCode == PLUS || m_nCode == MINUS) {
-        const bool add = m_nCode == PLUS;
-        Advance();
-        const CRuntimeType* rightType = EvalMultiplicative();
-        ValueCell& right = Top();
-        m_stack.Pop();
-        ValueCell& left = Top();
-        const BasicType lb = type->Basic();
-        const BasicType rb = rightType->Basic();
-        if (IsIntegerType(lb) && IsIntegerType(rb)) {
-            left.SetInt(add ? WrapAdd(left.GetInt(), right.GetInt()) : WrapSub(left.GetInt(), right.GetInt()));
-            type = BasicTypeRecord(btDINT);
-        } else if (lb == btREAL || rb == btREAL) {
-            ToDoubles(left, type, right, rightType);
-            left.SetDouble(add ? left.GetDouble() + right.GetDouble() : left.GetDouble() - right.GetDouble());
-            type = BasicTypeRecord(btREAL);
-        } else if (lb == btTIME && rb == btTIME) {
-            left.SetDouble(add ? left.GetDouble() + right.GetDouble() : left.GetDouble() - right.GetDouble());
-            type = BasicTypeRecord(btTIME);
-        } else {
-            ReportError(reNoConversion);  // the left value stays the result
-        }
-    }
-    return type;
+    if (lb == btTIME && rb == btTIME)
+        return DoubleOperand(add ? DoubleOf(left) + DoubleOf(right) : DoubleOf(left) - DoubleOf(right),
+                             BasicTypeRecord(btTIME));
+    ReportError(reNoConversion);
+    return left;
 }
 
-const CRuntimeType* CExecutor::EvalMultiplicative() {
-    const CRuntimeType* type = EvalPrimary();
-    for (;;) {
-        const int32_t op = m_nCode;
-        if (op != STAR && op != SLASH && op != tcMUL_INT1 && op != tcMUL_INT2) return type;
-        Advance();
-        const CRuntimeType* rightType = EvalPrimary();
-        ValueCell& right = Top();
-        m_stack.Pop();
-        ValueCell& left = Top();
-        const BasicType lb = type->Basic();
-        const BasicType rb = rightType->Basic();
-        switch (op) {
-        case STAR:
-            if (lb == btREAL || rb == btREAL) {
-                ToDoubles(left, type, right, rightType);
-                left.SetDouble(left.GetDouble() * right.GetDouble());
-                type = BasicTypeRecord(btREAL);
-            } else if (((lb == btINT && (rb == btINT || rb == btDINT)) || lb == btDINT ||
-                        type->Resolved()->m_nForm == tfEnumeration) &&
-                       rb != btTIME) {
-                // A TIME factor holds a double, which no integer product takes.
-                left.SetInt(WrapMul(left.GetInt(), right.GetInt()));
-                type = BasicTypeRecord(btINT);
-            } else {
-                ReportError(reNoConversion);
-            }
-            break;
-        case SLASH:
-            ToDoubles(left, type, right, rightType);
-            if (right.GetDouble() == 0.0) ReportError(reDivideByZero);
-            else left.SetDouble(left.GetDouble() / right.GetDouble());
-            type = BasicTypeRecord(btREAL);
-            break;
-        default: {
-            // The integer quotient (85) and remainder (86): truncated toward
-            // zero, the remainder with the dividend's sign. The most negative
-            // integer by -1 gives itself and 0 instead of trapping.
-            const int32_t a = IntValue(left, type);
-            const int32_t b = IntValue(right, rightType);
-            if (b == 0) {
-                ReportError(reDivideByZero);
-                left.SetInt(a);
-            } else if (b == -1) {
-                left.SetInt(op == tcMUL_INT1 ? WrapNeg(a) : 0);
-            } else {
-                left.SetInt(op == tcMUL_INT1 ? a / b : a % b);
-            }
-            type = BasicTypeRecord(btINT);
-            break;
+CExecutor::Operand CExecutor::CombineMultiplicative(int32_t op, Operand& left, Operand& right) {
+    const BasicType lb = left.type->Basic();
+    const BasicType rb = right.type->Basic();
+    switch (op) {
+    case STAR:
+        if (lb == btREAL || rb == btREAL) {
+            ToDoubles(left, right);
+            return DoubleOperand(DoubleOf(left) * DoubleOf(right), BasicTypeRecord(btREAL));
         }
+        // INT by INT or DINT, DINT or BOOL by anything but a TIME (which
+        // holds a double): the 32-bit product, an INT.
+        if (((lb == btINT && (rb == btINT || rb == btDINT)) || lb == btDINT ||
+             left.type->Resolved()->m_nForm == tfEnumeration) &&
+            rb != btTIME)
+            return IntOperand(WrapMul(IntOf(left), IntOf(right)), BasicTypeRecord(btINT));
+        ReportError(reNoConversion);
+        return left;
+    case SLASH:
+        // Always REAL, also for two integers (7 / 2 gives 3.5).
+        ToDoubles(left, right);
+        left.type = BasicTypeRecord(btREAL);
+        if (DoubleOf(right) == 0.0) {
+            ReportError(reDivideByZero);
+            return left;
         }
+        return DoubleOperand(DoubleOf(left) / DoubleOf(right), left.type);
+    default: {
+        // The integer quotient (85) and remainder (86): truncated toward
+        // zero, the remainder with the dividend's sign. The most negative
+        // integer by -1 gives itself and 0 instead of trapping.
+        const int32_t a = IntValueOf(left);
+        const int32_t b = IntValueOf(right);
+        const CRuntimeType* type = BasicTypeRecord(btINT);
+        if (b == 0) {
+            ReportError(reDivideByZero);
+            return IntOperand(a, type);
+        }
+        if (b == -1) return IntOperand(op == tcMUL_INT1 ? WrapNeg(a) : 0, type);
+        return IntOperand(op == tcMUL_INT1 ? a / b : a % b, type);
+    }
     }
 }
 
-const CRuntimeType* CExecutor::EvalPrimary() {
-    NestingGuard guard(*this);
-    if (!guard) return PushNone();
-    switch (m_nCode) {
-    case IDENTIFIER: {
+// Every operand that is not REAL or TIME becomes a double of its integer.
+void CExecutor::ToDoubles(Operand& left, Operand& right) {
+    if (!HoldsDouble(left.type->Basic())) left.bits = DoubleOperand(IntOf(left), left.type).bits;
+    if (!HoldsDouble(right.type->Basic())) right.bits = DoubleOperand(IntOf(right), right.type).bits;
+}
+
+// ---------------------------------------------------------------------------
+// Primaries
+
+// A primary: a variable, a literal, TRUE or FALSE, a function call, an
+// expression in parentheses or NOT and a primary. Anything else gives 0 of
+// the error type and consumes nothing. The nesting is counted where a
+// primary holds another expression.
+CExecutor::Operand CExecutor::EvalPrimary() {
+    if (m_nCode == IDENTIFIER) {
         const CRuntimeNode* node = ReadNode();
-        if (node && node->m_nKind == nkConstant) return EvalConstant(*node);
-        if (node && node->m_nKind == nkFunction) return CallFunction(*node);
-        if (node && node->IsVariable()) return EvalVariable(*node, vmValue);
-        Advance();
-        return PushNone();
+        if (node && IsVariable(*node)) return EvalVariable(*node, vmValue);
+        return EvalOtherName(node);
     }
-    case NUMBER:
-        return EvalLiteral();
-    case LPAREN: {
-        Advance();
-        const CRuntimeType* type = EvalExpression();
-        if (m_nCode == RPAREN) Advance();
-        return type;
-    }
-    case tcNOT: {
-        Advance();
-        const CRuntimeType* type = EvalPrimary();
-        ValueCell& value = Top();
-        value.SetInt(value.GetInt() != 1 ? 1 : 0);
-        return type;
-    }
-    default:
-        return PushNone();  // nothing consumed
-    }
+    if (m_nCode == NUMBER) return EvalLiteral();
+    return EvalNested();
 }
 
-// A literal's constant node: integers push their word as INT, bit strings as
-// DWORD, REAL and TIME their double through float precision.
-const CRuntimeType* CExecutor::EvalLiteral() {
+CExecutor::Operand CExecutor::EvalOtherName(const CRuntimeNode* node) {
+    if (node && node->m_nKind == nkConstant) return EvalConstant(*node);
+    if (node && node->m_nKind == nkFunction) {
+        NestingGuard guard(*this);
+        if (!guard) return NoOperand();
+        const CRuntimeType* type = CallFunction(*node);
+        return PopOperand(type);
+    }
+    Advance();
+    return NoOperand();
+}
+
+CExecutor::Operand CExecutor::EvalNested() {
+    if (m_nCode != LPAREN && m_nCode != tcNOT) return NoOperand();  // nothing consumed
+    NestingGuard guard(*this);
+    if (!guard) return NoOperand();
+    if (m_nCode == LPAREN) {
+        Advance();
+        const Operand value = EvalValue();
+        if (m_nCode == RPAREN) Advance();
+        return value;
+    }
+    Advance();
+    const Operand value = EvalPrimary();
+    return IntOperand(IntOf(value) != 1 ? 1 : 0, value.type);  // NOT 2 gives 1
+}
+
+// A literal's constant node: integers give their word as INT, bit strings as
+// DWORD, REAL and TIME their double through float precision; any other type
+// reports 80.
+CExecutor::Operand CExecutor::EvalLiteral() {
     const CRuntimeNode* node = ReadNode();
-    const CRuntimeType* type = TypeOf(node);
-    const BasicType basic = type->Basic();
+    const BasicType basic = TypeOf(node)->Basic();
+    Operand value;
     if (IsIntegerType(basic)) {
-        PushInt(node->Value());
-        type = BasicTypeRecord(btINT);
+        value = IntOperand(LowWord(node->m_value), BasicTypeRecord(btINT));
     } else if (basic == btBYTE || basic == btWORD || basic == btDWORD) {
-        PushInt(node->Value());
-        type = BasicTypeRecord(btDWORD);
+        value = IntOperand(LowWord(node->m_value), BasicTypeRecord(btDWORD));
     } else if (HoldsDouble(basic)) {
-        PushDouble(ThroughFloat(node->m_value.AsDouble()));
-        type = BasicTypeRecord(basic);
+        value = DoubleOperand(ThroughFloat(node->m_value.AsDouble()), BasicTypeRecord(basic));
     } else {
         ReportError(reNoConversion);
-        type = PushNone();
+        value = NoOperand();
     }
     Advance();
-    return type;
+    return value;
 }
 
-// TRUE and FALSE push their value word; a constant of REAL type would push its
-// double through float precision.
-const CRuntimeType* CExecutor::EvalConstant(const CRuntimeNode& constant) {
+// TRUE and FALSE give their value word; a constant of REAL type would give
+// its double through float precision.
+CExecutor::Operand CExecutor::EvalConstant(const CRuntimeNode& constant) {
     const CRuntimeType* type = TypeOf(&constant);
-    if (HoldsDouble(type->Basic())) PushDouble(ThroughFloat(constant.m_value.AsDouble()));
-    else PushInt(constant.Value());
     Advance();
-    return type;
-}
-
-void CExecutor::ToDoubles(ValueCell& left, const CRuntimeType* leftType, ValueCell& right,
-                          const CRuntimeType* rightType) {
-    if (!HoldsDouble(leftType->Basic())) left.SetDouble(static_cast<double>(left.GetInt()));
-    if (!HoldsDouble(rightType->Basic())) right.SetDouble(static_cast<double>(right.GetInt()));
+    if (HoldsDouble(type->Basic())) return DoubleOperand(ThroughFloat(constant.m_value.AsDouble()), type);
+    return IntOperand(LowWord(constant.m_value), type);
 }
 
 // ---------------------------------------------------------------------------
 // Variables
 
-// The first cell of a variable: an instance's variables lie from the frame's
-// instance data, the globals from the global stack's frame base, everything
-// else (function inputs, locals and result, temporaries) from the current
-// frame base. The null handle when the variable's cells would not lie wholly
-// inside their area.
-uint32_t CExecutor::VariableAddress(const CRuntimeNode& node) {
-    const int32_t offset = node.CellOffset();
-    if (offset < 0) return kNullHandle;
-    uint32_t base;
-    switch (node.m_nKind) {
-    case nkInput:
-    case nkLocal:
-    case nkOutput:
-        base = m_nInstanceData;
-        break;
-    case nkGlobal:
-    case nkExternal:
-        base = m_pGlobals ? m_pGlobals->HandleOf(m_pGlobals->GetFrame()) : kNullHandle;
-        break;
-    default:
-        base = m_stack.HandleOf(m_stack.GetFrame());
-        break;
-    }
-    const int32_t cells = node.Cells();
-    return OffsetHandle(base, offset, cells > 0 ? cells : 1);
-}
-
-const CRuntimeType* CExecutor::EvalVariable(const CRuntimeNode& node, int mode) {
-    PushInt(static_cast<int32_t>(VariableAddress(node)));
+// The variable's address with its indexes and members applied (target and
+// address mode, and for arrays, structures and instances), or in value mode
+// the value of the scalar reached.
+CExecutor::Operand CExecutor::EvalVariable(const CRuntimeNode& node, int mode) {
+    uint32_t address = VariableAddress(node);
     Advance();
     const CRuntimeType* type = TypeOf(&node);
-    for (;;) {
-        if (m_nCode == LBRACKET) type = IndexArray(type);
-        else if (m_nCode == PERIOD) type = SelectMember(type);
-        else break;
+    if (m_nCode == LBRACKET || m_nCode == PERIOD) type = ApplySelectors(type, address);
+    const int32_t form = type->Resolved()->m_nForm;
+    if (mode == vmValue && (form == tfScalar || form == tfEnumeration)) {
+        const ValueCell* cell = CellAt(address);
+        return cell ? FromCell(*cell, type) : IntOperand(0, type);
     }
-    if (mode == vmValue) {
-        const int32_t form = type->Resolved()->m_nForm;
-        if (form == tfScalar || form == tfEnumeration) {
-            ValueCell& top = Top();
-            const ValueCell* cell = CellAt(top.GetHandle());
-            if (cell) top = *cell;
-            else top.Clear();
-        }
+    return IntOperand(static_cast<int32_t>(address), type);
+}
+
+// The indexes and members that follow a variable, applied to its address;
+// gives the type reached.
+const CRuntimeType* CExecutor::ApplySelectors(const CRuntimeType* type, uint32_t& address) {
+    while (!Unwinding()) {
+        if (m_nCode == LBRACKET) type = IndexArray(type, address);
+        else if (m_nCode == PERIOD) type = SelectMember(type, address);
+        else break;
     }
     return type;
 }
@@ -385,14 +372,13 @@ const CRuntimeType* CExecutor::EvalVariable(const CRuntimeNode& node, int mode) 
 // multi-dimensional array address their own cells. An index outside the
 // bounds reports 75 and is taken as the nearest bound: no access leaves the
 // array.
-const CRuntimeType* CExecutor::IndexArray(const CRuntimeType* type) {
+const CRuntimeType* CExecutor::IndexArray(const CRuntimeType* type, uint32_t& address) {
+    NestingGuard guard(*this);
+    if (!guard) return CRuntimeType::ErrorType();
     const CRuntimeType* array = type->Resolved();
     for (;;) {
         Advance();
-        const CRuntimeType* indexType = EvalExpression();
-        int64_t index = IntValue(Top(), indexType);
-        m_stack.Pop();
-        ValueCell& address = Top();
+        int64_t index = IntValueOf(EvalValue());
         if (array->m_nForm == tfArray && array->m_pElementType) {
             if (index < array->m_nLow || index > array->m_nHigh) {
                 ReportError(reValueRange);
@@ -400,13 +386,12 @@ const CRuntimeType* CExecutor::IndexArray(const CRuntimeType* type) {
             }
             const CRuntimeType* element = array->m_pElementType;
             const int64_t stride = element->m_nCells;
-            address.SetHandle(OffsetHandle(address.GetHandle(), (index - array->m_nLow) * stride,
-                                           stride > 0 ? stride : 1));
+            address = OffsetHandle(address, (index - array->m_nLow) * stride, stride > 0 ? stride : 1);
             array = element->Resolved();
             type = element;
         } else {
             // More indexes than dimensions: nothing is addressed.
-            address.SetHandle(kNullHandle);
+            address = kNullHandle;
             type = array = CRuntimeType::ErrorType();
         }
         if (m_nCode != COMMA) break;
@@ -418,20 +403,19 @@ const CRuntimeType* CExecutor::IndexArray(const CRuntimeType* type) {
 // A member of a structure or instance, found by its cell offset inside the
 // cells of the type reached; a member of an array that has not been indexed
 // is its first element's.
-const CRuntimeType* CExecutor::SelectMember(const CRuntimeType* type) {
+const CRuntimeType* CExecutor::SelectMember(const CRuntimeType* type, uint32_t& address) {
     Advance();
     const CRuntimeNode* member = m_nCode == IDENTIFIER ? ReadNode() : nullptr;
     const CRuntimeType* container = type->Resolved();
     if (container->m_nForm == tfArray && container->m_pElementType) container = container->m_pElementType->Resolved();
-    ValueCell& address = Top();
     const bool fits = member && (container->m_nForm == tfStructure || container->m_nForm == tfPou) &&
-                      member->CellOffset() >= 0 &&
-                      int64_t{member->CellOffset()} + (member->Cells() > 0 ? member->Cells() : 1) <=
+                      CellOffsetOf(*member) >= 0 &&
+                      int64_t{CellOffsetOf(*member)} + (CellsOf(*member) > 0 ? CellsOf(*member) : 1) <=
                           int64_t{container->m_nCells};
     if (fits) {
-        address.SetHandle(OffsetHandle(address.GetHandle(), member->CellOffset()));
+        address = OffsetHandle(address, CellOffsetOf(*member));
     } else {
-        address.SetHandle(kNullHandle);
+        address = kNullHandle;
         member = nullptr;
     }
     Advance();
@@ -445,12 +429,12 @@ namespace {
 
 // Stores an integer; cmp is what the old value is compared with to decide
 // whether the store changed it.
-void StoreInt(ValueCell& cell, int32_t value, int32_t cmp) {
+inline void StoreInt(ValueCell& cell, int32_t value, int32_t cmp) {
     if (cell.GetInt() != cmp) cell.m_flag = 1;
     cell.SetInt(value);
 }
 
-void StoreDouble(ValueCell& cell, double value) {
+inline void StoreDouble(ValueCell& cell, double value) {
     ValueCell stored = cell;
     stored.SetDouble(value);
     if (std::memcmp(stored.m_value, cell.m_value, sizeof cell.m_value) != 0) cell.m_flag = 1;
@@ -460,7 +444,7 @@ void StoreDouble(ValueCell& cell, double value) {
 // The groups of source types that the table of conversions names.
 enum class SourceGroup { Integer, Dint, Real, Time, Other };
 
-SourceGroup GroupOf(const CRuntimeType* source) {
+inline SourceGroup GroupOf(const CRuntimeType* source) {
     switch (source->m_nBasic) {
     case btINT:
     case btSINT:
@@ -484,12 +468,24 @@ SourceGroup GroupOf(const CRuntimeType* source) {
 
 void CExecutor::Store(const CRuntimeType* target, uint32_t address, const CRuntimeType* source,
                       const ValueCell& value) {
+    StoreOperand(target, address, FromCell(value, OrError(source)));
+}
+
+void CExecutor::StoreResult(const CRuntimeType* target, uint32_t address, const CRuntimeType* source,
+                            const ValueCell& value) {
+    Store(target, address, source, value);
+}
+
+// The conversions by the target's type: BOOL takes the integers unchanged and
+// a DINT or REAL as 1 or 0; REAL takes any integer as a double; the integer
+// and bit-string types take any integer unchanged and a REAL cut toward zero
+// (saturating, NaN as 0); TIME takes only TIME; an array only an array of as
+// many cells. Everything else reports 79 and stores nothing. A store that
+// changes the cell sets its flag.
+void CExecutor::StoreOperand(const CRuntimeType* target, uint32_t address, const Operand& value) {
     const CRuntimeType* d = OrError(target)->Resolved();
-    const CRuntimeType* s = OrError(source)->Resolved();
-    if (d->m_nForm == tfArray) {
-        StoreArray(d, address, s, value);
-        return;
-    }
+    const CRuntimeType* s = value.type->Resolved();
+    if (d->m_nForm == tfArray) return StoreArray(d, address, s, static_cast<uint32_t>(IntOf(value)));
     const SourceGroup group = GroupOf(s);
     BasicType basic = d->m_nBasic;
     if (basic == btNone && d->m_nForm == tfEnumeration) basic = btINT;  // stored as an integer
@@ -516,11 +512,10 @@ void CExecutor::Store(const CRuntimeType* target, uint32_t address, const CRunti
         ReportError(reStoreTypes);
         return;
     }
-    const ValueCell copy = value;  // the source may be the target cell itself
     ValueCell* cell = CellAt(address);
     if (!cell) return;
-    const int32_t integer = copy.GetInt();
-    const double real = copy.GetDouble();
+    const int32_t integer = IntOf(value);
+    const double real = DoubleOf(value);
     switch (basic) {
     case btBOOL:
         // The change is judged against the source's integer (a REAL source
@@ -536,7 +531,6 @@ void CExecutor::Store(const CRuntimeType* target, uint32_t address, const CRunti
         StoreDouble(*cell, real);
         break;
     default: {
-        // A REAL that the 32 bits cannot hold saturates; NaN stores 0.
         const int32_t stored = group == SourceGroup::Real ? SaturateToInt32(real) : integer;
         StoreInt(*cell, stored, stored);
         break;
@@ -544,24 +538,17 @@ void CExecutor::Store(const CRuntimeType* target, uint32_t address, const CRunti
     }
 }
 
-void CExecutor::StoreResult(const CRuntimeType* target, uint32_t address, const CRuntimeType* source,
-                            const ValueCell& value) {
-    Store(target, address, source, value);
-}
-
-// An array takes every cell, value and flag, of an array of as many cells
-// whose address the source holds; any other source reports 79.
+// An array takes every cell, value and flag, of an array of as many cells at
+// the source address; any other source reports 79.
 void CExecutor::StoreArray(const CRuntimeType* target, uint32_t address, const CRuntimeType* source,
-                           const ValueCell& value) {
+                           uint32_t sourceAddress) {
     const int64_t cells = target->m_nCells;
     if (source->m_nForm != tfArray || source->m_nCells != cells || cells <= 0) {
         ReportError(reStoreTypes);
         return;
     }
-    const uint32_t to = OffsetHandle(address, 0, cells);
-    const uint32_t from = OffsetHandle(value.GetHandle(), 0, cells);
-    ValueCell* dest = CellAt(to);
-    const ValueCell* src = CellAt(from);
+    ValueCell* dest = CellAt(OffsetHandle(address, 0, cells));
+    const ValueCell* src = CellAt(OffsetHandle(sourceAddress, 0, cells));
     if (!dest || !src) return;
     std::memmove(static_cast<void*>(dest), static_cast<const void*>(src), static_cast<size_t>(cells) * sizeof(ValueCell));
 }

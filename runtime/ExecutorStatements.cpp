@@ -33,15 +33,12 @@ void CExecutor::AbortCycle(int32_t code) {
 // ---------------------------------------------------------------------------
 // Reading on
 
-// The next code, passing over statement markers. In a debug cycle each
-// marker is compared with the breakpoints as it is passed, and a pending
-// single step halts once the statement's first code is current.
-void CExecutor::Advance() {
-    int32_t code = m_reader.Next();
-    if (code != tcPOSITION) {
-        m_nCode = code;
-        return;
-    }
+// The markers in front of a statement, once Advance has read the first
+// one. In a debug cycle each marker is compared with the breakpoints as it
+// is passed, and a pending single step halts once the statement's first code
+// is current.
+void CExecutor::AdvanceOverMarkers() {
+    int32_t code = tcPOSITION;
     bool marker = false;
     while (code == tcPOSITION) {
         const uint8_t* block = m_reader.SkipPosition();
@@ -83,13 +80,6 @@ bool CExecutor::Expect(int32_t code) {
     return false;
 }
 
-// The integer of the value on top, which is popped; a REAL or TIME value
-// cut toward zero.
-int32_t CExecutor::PopInt(const CRuntimeType* type) {
-    const int32_t value = IntValue(Top(), type);
-    m_stack.Pop();
-    return value;
-}
 
 // ---------------------------------------------------------------------------
 // Statement lists and statements
@@ -113,7 +103,7 @@ void CExecutor::ExecStatement() {
         Advance();
     }
     WaitRunEvent();
-    if (Unwinding()) return;
+    if (Unwinding()) return;  // a stop that released the wait, or a fault
     NestingGuard guard(*this);
     if (!guard) return;
     if (m_bCountStatements) ++m_nStatements;
@@ -125,7 +115,7 @@ void CExecutor::ExecStatement() {
             m_stack.Pop();  // the result
         } else if (node && node->m_nKind == nkFbCall) {
             ExecFbCall();
-        } else if (node && node->IsVariable()) {
+        } else if (node && IsVariable(*node)) {
             ExecAssignment(*node);
         } else {
             ReportError(reNoStatement);
@@ -163,21 +153,17 @@ void CExecutor::ExecStatement() {
     while (m_nCode == SEMICOLON) Advance();
 }
 
-// target := expression, the target with its indexes and members. Stores
-// into a function's result go through StoreResult. The value stack is left
-// as it was found.
+// target := expression, the target with its indexes and members; a
+// function's result takes its value by the same rules.
 void CExecutor::ExecAssignment(const CRuntimeNode& target) {
-    const CRuntimeType* targetType = EvalVariable(target, vmTarget)->Resolved();
-    const uint32_t address = Top().GetHandle();
-    m_stack.Pop();
+    uint32_t address = VariableAddress(target);
+    Advance();
+    const CRuntimeType* targetType = TypeOf(&target);
+    if (m_nCode == LBRACKET || m_nCode == PERIOD) targetType = ApplySelectors(targetType, address);
     if (!Expect(COLONEQUAL)) return;
     Advance();
-    const CRuntimeType* valueType = EvalExpression();
-    if (!Unwinding()) {
-        if (target.m_nKind == nkFunctionResult) StoreResult(targetType, address, valueType->Resolved(), Top());
-        else Store(targetType, address, valueType->Resolved(), Top());
-    }
-    m_stack.Pop();
+    const Operand value = EvalValue();
+    if (!Unwinding()) StoreOperand(targetType, address, value);  // a function's result the same way
 }
 
 // 50, 113 A, condition, 51, THEN list, [52, 113 B, ELSE list,] 54. The THEN
@@ -188,8 +174,7 @@ void CExecutor::ExecIf() {
     uint32_t elseOrEnd;
     if (!ReadLocation(elseOrEnd)) return;
     Advance();
-    const CRuntimeType* type = EvalExpression();
-    const int32_t condition = PopInt(type);
+    const int32_t condition = IntValueOf(EvalValue());
     if (Unwinding() || !Expect(tcTHEN)) return;
     if (condition == 1) {
         if (ExecStatementList() != ListEnd::Else) return;
@@ -214,8 +199,7 @@ void CExecutor::ExecWhile() {
     const uint32_t condition = m_reader.GetCursor();
     for (;;) {
         Advance();
-        const CRuntimeType* type = EvalExpression();
-        const int32_t value = PopInt(type);
+        const int32_t value = IntValueOf(EvalValue());
         if (Unwinding() || !Expect(tcDO)) return;
         if (value != 1) break;
         if (ExecStatementList() == ListEnd::Else) EndBody();  // an ELSE has no place in a loop
@@ -233,8 +217,7 @@ void CExecutor::ExecRepeat() {
     for (;;) {
         if (ExecStatementList() == ListEnd::Else) EndBody();
         if (Unwinding()) return;
-        const CRuntimeType* type = EvalExpression();
-        const int32_t value = PopInt(type);
+        const int32_t value = IntValueOf(EvalValue());
         if (Unwinding()) return;
         if (value == 1) break;
         m_reader.SetCursor(body);
@@ -255,19 +238,17 @@ void CExecutor::ExecFor() {
     Advance();
     if (!Expect(IDENTIFIER)) return;
     const CRuntimeNode* variable = ReadNode();
-    if (!variable || !variable->IsVariable()) {
+    if (!variable || !IsVariable(*variable)) {
         EndBody();
         return;
     }
-    EvalVariable(*variable, vmTarget);
-    const uint32_t address = Top().GetHandle();
-    m_stack.Pop();
+    const uint32_t address = static_cast<uint32_t>(IntOf(EvalVariable(*variable, vmTarget)));
     if (!Expect(COLONEQUAL)) return;
     Advance();
-    const int64_t first = PopInt(EvalExpression());
+    const int64_t first = IntValueOf(EvalValue());
     if (Unwinding() || !Expect(tcTO)) return;
     Advance();
-    const int64_t last = PopInt(EvalExpression());
+    const int64_t last = IntValueOf(EvalValue());
     if (Unwinding() || !Expect(tcDO)) return;
     const uint32_t body = m_reader.GetCursor();
     for (int64_t counter = first; counter <= last; ++counter) {
@@ -291,7 +272,7 @@ void CExecutor::ExecCase() {
     uint32_t tableWord;
     if (!ReadLocation(tableWord)) return;
     Advance();
-    const int32_t selector = PopInt(EvalExpression());
+    const int32_t selector = IntValueOf(EvalValue());
     if (Unwinding()) return;
     m_reader.SetCursor(tableWord);
     const int32_t atTable = m_reader.Next();
@@ -339,7 +320,7 @@ void CExecutor::ExecFbCall() {
     Advance();
     while (m_nCode == IDENTIFIER) {
         const CRuntimeNode* instance = ReadNode();
-        if (!instance || !instance->IsVariable()) {
+        if (!instance || !IsVariable(*instance)) {
             EndBody();
             return;
         }
