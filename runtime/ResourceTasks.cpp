@@ -70,12 +70,9 @@ void CResource::SetBreakpointSource(const IBreakpointSource* breakpoints) {
 }
 
 bool CResource::StopTasks() {
-    for (const auto& task : m_tasks)
-        if (task) task->RequestStop();
-    bool all = true;
-    for (const auto& task : m_tasks)
-        if (task && !task->WaitStopped()) all = false;
-    return all;
+    std::array<CTask*, kMaxTasks> tasks{};
+    std::transform(m_tasks.begin(), m_tasks.end(), tasks.begin(), [](const auto& task) { return task.get(); });
+    return CTask::StopTogether(tasks);
 }
 
 void CResource::ReleaseTasks() {

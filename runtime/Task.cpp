@@ -77,40 +77,39 @@ bool CTask::IsDebugging() const {
     return m_bDebugMode;
 }
 
-void CTask::RunPrograms() {
+void CTask::RunPrograms() { RunEach(&CProgramInstance::RunCycle); }
+
+void CTask::RunProgramsDebug() { RunEach(&CProgramInstance::RunCycleDebug); }
+
+void CTask::RunEach(void (CProgramInstance::*cycle)()) {
     for (int i = 0; i < m_nProgramCount; ++i) {
         if (IsStopping()) return;
-        m_programs[static_cast<size_t>(i)]->RunCycle();
+        (m_programs[static_cast<size_t>(i)]->*cycle)();
     }
 }
 
-void CTask::RunProgramsDebug() {
-    for (int i = 0; i < m_nProgramCount; ++i) {
-        if (IsStopping()) return;
-        m_programs[static_cast<size_t>(i)]->RunCycleDebug();
-    }
-}
+void CTask::Pause() { CommandAll(CExecutor::rsHalt, tsPaused); }
 
-void CTask::Pause() {
+void CTask::Resume() { CommandAll(CExecutor::rsRun, tsRunning); }
+
+void CTask::Step() { CommandAll(CExecutor::rsStep, std::nullopt); }
+
+void CTask::CommandAll(int32_t programState, std::optional<int32_t> taskState) {
     std::lock_guard<std::mutex> lock(m_stateLock);
     if (IsStopping() || m_nState == tsStopped) return;
-    for (int i = 0; i < m_nProgramCount; ++i) CommandProgram(m_programs[static_cast<size_t>(i)], CExecutor::rsHalt);
-    m_nState = tsPaused;
+    for (int i = 0; i < m_nProgramCount; ++i) CommandProgram(m_programs[static_cast<size_t>(i)], programState);
+    if (!taskState) return;
+    m_nState = *taskState;
     m_changed.notify_all();
 }
 
-void CTask::Resume() {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    if (IsStopping() || m_nState == tsStopped) return;
-    for (int i = 0; i < m_nProgramCount; ++i) CommandProgram(m_programs[static_cast<size_t>(i)], CExecutor::rsRun);
-    m_nState = tsRunning;
-    m_changed.notify_all();
-}
-
-void CTask::Step() {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    if (IsStopping() || m_nState == tsStopped) return;
-    for (int i = 0; i < m_nProgramCount; ++i) CommandProgram(m_programs[static_cast<size_t>(i)], CExecutor::rsStep);
+bool CTask::StopTogether(std::span<CTask* const> tasks) {
+    for (CTask* task : tasks)
+        if (task) task->RequestStop();
+    bool all = true;
+    for (CTask* task : tasks)
+        if (task && !task->WaitStopped()) all = false;
+    return all;
 }
 
 bool CTask::Stop() {
@@ -214,6 +213,7 @@ void CTask::ThreadProc() {
         // missed are skipped and this start sets the pace.
         if (now - due >= cycle || paused) due = now;
         paused = false;
+        m_nCycleDue.store(due, std::memory_order_relaxed);
         const bool debug = m_bDebugMode;
         lock.unlock();
         if (debug)

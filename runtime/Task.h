@@ -30,6 +30,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -92,6 +94,9 @@ public:
     // waits for the first.
     void RequestStop();
     bool WaitStopped();
+    // Stops every task of the list before it waits for the first; false
+    // when a thread did not end in time.
+    static bool StopTogether(std::span<CTask* const> tasks);
 
     // The task list's start: task state 0 and a new thread that runs normal
     // or debug cycles; a debug start first gives every program 0. A thread
@@ -119,6 +124,9 @@ public:
     bool IsStopping() const { return m_bStopping.load(std::memory_order_acquire); }
     bool IsThreadAlive() const;
     bool IsDebugging() const;
+    // The clock time at which the cycle now running was due (its deadline
+    // on the cycle grid, or its own start after an overrun or a pause).
+    uint64_t CycleDue() const { return m_nCycleDue.load(std::memory_order_relaxed); }
     // The kernel thread id of the task's thread; 0 before it ran.
     pid_t ThreadId() const { return m_nThreadId.load(); }
 
@@ -133,6 +141,10 @@ public:
 
 private:
     void ThreadProc();
+    void RunEach(void (CProgramInstance::*cycle)());
+    // A command to every program, and the task state it leaves (none:
+    // unchanged); nothing while the task is stopping or stopped.
+    void CommandAll(int32_t programState, std::optional<int32_t> taskState);
 
     int m_nProgramCount = 0;
     int32_t m_nState = tsStopped;  // under m_stateLock
@@ -143,6 +155,7 @@ private:
     int32_t m_nCycleTime;
     int32_t m_nPriority;
     std::atomic<pid_t> m_nThreadId{0};
+    std::atomic<uint64_t> m_nCycleDue{0};
     std::thread m_thread;
     std::array<CProgramInstance*, kMaxPrograms> m_programs{};
 

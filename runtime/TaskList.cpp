@@ -36,28 +36,17 @@ bool CTaskList::StartAll() { return Start(false); }
 
 bool CTaskList::StartAllDebug() { return Start(true); }
 
-void CTaskList::PauseAll() {
-    for (CTask* task : m_tasks)
-        if (task) task->Pause();
-}
+void CTaskList::PauseAll() { ForEach(&CTask::Pause); }
 
-void CTaskList::ResumeAll() {
-    for (CTask* task : m_tasks)
-        if (task) task->Resume();
-}
+void CTaskList::ResumeAll() { ForEach(&CTask::Resume); }
 
-void CTaskList::StepAll() {
-    for (CTask* task : m_tasks)
-        if (task) task->Step();
-}
+void CTaskList::StepAll() { ForEach(&CTask::Step); }
 
-bool CTaskList::StopAll() {
+bool CTaskList::StopAll() { return CTask::StopTogether(m_tasks); }
+
+void CTaskList::ForEach(void (CTask::*command)()) {
     for (CTask* task : m_tasks)
-        if (task) task->RequestStop();
-    bool all = true;
-    for (CTask* task : m_tasks)
-        if (task && !task->WaitStopped()) all = false;
-    return all;
+        if (task) (task->*command)();
 }
 
 }  // namespace plc

@@ -37,6 +37,7 @@ public:
 
 private:
     bool Start(bool debug);
+    void ForEach(void (CTask::*command)());
 
     std::array<CTask*, kMaxTasks> m_tasks{};
     int m_nCount = 0;

@@ -128,28 +128,32 @@ TEST_F(DebugStateTest, AMarkerWithoutBreakpointOnlyBecomesCurrent) {
     EXPECT_EQ(*executor.GetPosition(), At(9));
 }
 
-TEST_F(DebugStateTest, AStepHaltsAtTheNextMarkerAndCallsTheStepHookOnce) {
-    RecordHooks();
-    executor.Command(CExecutor::rsStep);
-    executor.CheckBreakpoints(At(1));
-    executor.CheckBreakpoints(At(2));  // two markers in front of one statement
-    executor.CheckStep();
-    EXPECT_EQ(calls, (std::vector<std::string>{"step::3"}));
-    EXPECT_EQ(executor.GetState(), CExecutor::rsHalt);
-    EXPECT_EQ(*executor.GetPosition(), At(2));
-    executor.Command(CExecutor::rsStop);
-}
-
-TEST_F(DebugStateTest, AStepThatReachesABreakpointIsReportedByTheBreakpointHookOnly) {
-    RecordHooks();
-    breakpoints.Add(2, 7, 5);
-    executor.Command(CExecutor::rsStep);
-    executor.CheckBreakpoints(At(1));
-    executor.CheckBreakpoints(At(2));
-    executor.CheckStep();
-    EXPECT_EQ(calls, (std::vector<std::string>{"bp::3"}));
-    EXPECT_EQ(executor.GetState(), CExecutor::rsHalt);
-    executor.Command(CExecutor::rsStop);
+TEST_F(DebugStateTest, AStepHaltsAtTheNextStatementAndOneHookReportsIt) {
+    struct Case {
+        const char* what;
+        bool breakpoint;  // one at the second of the statement's two markers
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"the step hook, once for the statement", false, {"step::3"}},
+        {"a breakpoint there: its hook only", true, {"bp::3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        breakpoints.Clear();
+        if (c.breakpoint) breakpoints.Add(2, 7, 5);
+        executor.ReleaseStop();
+        RecordHooks();
+        executor.Command(CExecutor::rsStep);
+        executor.CheckBreakpoints(At(1));
+        executor.CheckBreakpoints(At(2));
+        executor.CheckStep();
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(executor.GetState(), CExecutor::rsHalt);
+        EXPECT_EQ(*executor.GetPosition(), At(2));
+        executor.Command(CExecutor::rsStop);
+    }
 }
 
 TEST_F(DebugStateTest, WhatArrivesWhileABreakpointHookWaitsIsKept) {

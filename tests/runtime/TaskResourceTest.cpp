@@ -10,16 +10,8 @@
 namespace plc {
 namespace {
 
-using test::CompiledProject;
+using test::CounterSources;
 using test::TaskProject;
-
-CompiledProject::Sources CounterSources() {
-    CompiledProject::Sources s;
-    s.globals = "VAR_GLOBAL\n    Total : DINT;\nEND_VAR\n";
-    s.programs = {{"Count", "VAR\n    n : DINT;\nEND_VAR\nn := n + 1;\nTotal := Total + 1;\n"},
-                  {"Other", "VAR\n    m : INT;\nEND_VAR\nm := m + 1;\n"}};
-    return s;
-}
 
 class TaskResourceTest : public ::testing::Test {
 protected:

@@ -32,6 +32,13 @@ inline std::string Marked(int line, const std::string& text, int pouId = 7) {
     return "@EBP,5,1," + std::to_string(pouId) + "," + std::to_string(line) + "\t" + text + "\n";
 }
 
+// One program, Count, that counts its cycles in n.
+inline CompiledProject::Sources CounterSources() {
+    CompiledProject::Sources s;
+    s.programs = {{"Count", "VAR\n    n : DINT;\nEND_VAR\nn := n + 1;\n"}};
+    return s;
+}
+
 class TaskProject {
 public:
     // Compiles and loads the sources and creates their globals.

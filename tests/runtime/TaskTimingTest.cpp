@@ -16,14 +16,8 @@
 namespace plc {
 namespace {
 
-using test::CompiledProject;
+using test::CounterSources;
 using test::TaskProject;
-
-CompiledProject::Sources CounterSources() {
-    CompiledProject::Sources s;
-    s.programs = {{"Count", "VAR\n    n : DINT;\nEND_VAR\nn := n + 1;\n"}};
-    return s;
-}
 
 int32_t Counter(CProgramInstance& instance) {
     MonitoredValueRecord r{};
