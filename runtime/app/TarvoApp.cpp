@@ -217,8 +217,10 @@ void CTarvoApp::EndOnRequest() {
 int CTarvoApp::ExitInstance() {
     if (m_bExited) return 0;
     m_bExited = true;
-    // No request of another program reaches the windows any more.
+    // No request of another program reaches the windows any more; calls
+    // posted before and not yet run are dropped with their context.
     if (m_pGui) m_pGui->Shut();
+    m_pGuiContext.reset();
     m_coreDetect.Stop();
     if (m_pRuntime) {
         m_pRuntime->Controller().StopService();
@@ -227,7 +229,6 @@ int CTarvoApp::ExitInstance() {
     m_pMainWnd.reset();
     m_pLoop.reset();
     m_pGui.reset();
-    m_pGuiContext.reset();
     m_hExitEvent.reset();
     // Last: until here no second runtime may start.
     m_presence.Release();

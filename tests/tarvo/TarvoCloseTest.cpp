@@ -134,5 +134,16 @@ TEST_F(TarvoCloseTest, TheExitEventSetElsewhereClosesWithinAPassAndANewRuntimeRe
     EXPECT_EQ(WaitTarvoExit(15000), 0) << TarvoLog();
 }
 
+TEST_F(TarvoCloseTest, ADataLinkThatFailedToOpenSaysSoAndDoesNotHoldTheShutdown) {
+    ASSERT_EQ(Ctl({"fail", "initproxy", "bus down"}), (Fields{"ok"}));
+    StartTarvo();
+    EXPECT_TRUE(WaitUntil([this] { return TarvoLog().find("\"read Zelvane demo\"") != std::string::npos; }, 10000))
+        << TarvoLog();
+    const auto closeAt = Clock::now();
+    EXPECT_EQ(Remote({kRemoteCloseRequest, "123456"}), (Fields{"ok", "1"}));
+    EXPECT_EQ(WaitTarvoExit(15000), 0) << TarvoLog();
+    EXPECT_LT(MsSince(closeAt), 10000);
+}
+
 }  // namespace
 }  // namespace plc::test
