@@ -102,10 +102,10 @@ bool CProjectStore::EnsureProjectsFolder() const {
 CProjectStore::PrepareResult CProjectStore::PrepareProjectFolder(std::string_view name) const {
     const std::filesystem::path folder = ProjectFolder(name);
     std::error_code ec;
-    std::filesystem::symlink_status(folder, ec);
+    const auto status = std::filesystem::symlink_status(folder, ec);
     // Only a folder that is not there is made; any other outcome of the
     // lookup leaves what is there alone.
-    if (ec != std::errc::no_such_file_or_directory) return PrepareResult::kExisting;
+    if (status.type() != std::filesystem::file_type::not_found) return PrepareResult::kExisting;
     if (!std::filesystem::create_directory(folder, ec) || ec) return PrepareResult::kFailed;
     if (!std::filesystem::create_directory(folder / kBinFolderName, ec) || ec) return PrepareResult::kFailed;
     return PrepareResult::kCreated;
