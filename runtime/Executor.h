@@ -221,6 +221,9 @@ private:
     void StoreOperand(const CRuntimeType* target, uint32_t address, const Operand& value);
     void StoreArray(const CRuntimeType* target, uint32_t address, const CRuntimeType* source, uint32_t sourceAddress);
     uint32_t VariableAddress(const CRuntimeNode& node);
+    ValueCell* VariableCell(const CRuntimeNode& node);
+    void EnterFrame(uint32_t base, uint32_t instanceData);
+    void StoreScalar(const CRuntimeType* target, ValueCell* cell, const Operand& value);
     ValueCell* CellAt(uint32_t address);
     ValueCell& Top();
     void PushInt(int32_t value);
@@ -234,7 +237,17 @@ private:
     CCodeReader m_reader;
     int32_t m_nCode = NO_TOKEN;    // the code most recently read through Advance
     int32_t m_nLine = 0;           // the line of the statement last begun
-    uint32_t m_nInstanceData = 0;  // the running body's instance data (a handle)
+    // Where the running body's variables lie: its instance data (a handle),
+    // and the cells from its frame base and from its instance data with the
+    // number of cells up to the end of their areas.
+    struct Frame {
+        uint32_t instanceData = 0;
+        ValueCell* cells = nullptr;
+        int64_t room = 0;
+        ValueCell* instanceCells = nullptr;
+        int64_t instanceRoom = 0;
+    };
+    Frame m_frame;
     uint8_t m_nUnwind = uwNone;
     int m_nDepth = 0;
     bool m_bCountStatements = false;

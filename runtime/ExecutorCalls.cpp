@@ -151,6 +151,15 @@ bool CExecutor::PushLocals(const CRuntimeNode& pou) {
     return true;
 }
 
+// The cells a body's variables are found from: its frame's, its instance's.
+void CExecutor::EnterFrame(uint32_t base, uint32_t instanceData) {
+    m_frame.instanceData = instanceData;
+    m_frame.cells = m_stack.Cell(base);
+    m_frame.room = m_frame.cells ? CValueStack::kCellCount - base : 0;
+    m_frame.instanceCells = CellAt(instanceData);
+    m_frame.instanceRoom = m_frame.instanceCells ? CValueStack::kCellCount - HandleIndex(instanceData) : 0;
+}
+
 // The body of the POU that owns node's type (the program, the function, or
 // the block of an instance) runs in the frame that starts at the current
 // frame base; the return sets the top to that base, where a function's
@@ -166,16 +175,16 @@ void CExecutor::RunPou(const CRuntimeNode& node) {
             callerFrame = HandleIndex(handle);
     }
     if (const ValueCell* data = m_stack.Cell(base + CallFrame::kInstanceData)) instanceData = data->GetHandle();
-    const CCodeReader::Place caller = m_reader.GetPlace();
+    const CCodeReader::Place callerPlace = m_reader.GetPlace();
     if (ValueCell* ret = m_stack.Cell(base + CallFrame::kReturnPosition))
-        ret->SetHandle(MakeHandle(CellArea::Code, caller.cursor));
+        ret->SetHandle(MakeHandle(CellArea::Code, callerPlace.cursor));
     const int32_t callerCode = m_nCode;
-    const uint32_t callerInstance = m_nInstanceData;
+    const Frame caller = m_frame;
 
     const CRuntimeNode* pou = TypeOf(&node)->m_pOwner;
     NestingGuard guard(*this);
     if (guard && pou && pou->IsPou() && pou->m_bHasCode && !pou->m_code.empty() && !Unwinding()) {
-        m_nInstanceData = instanceData;
+        EnterFrame(base, instanceData);
         m_reader.SetCode(pou->m_code.data(), static_cast<uint32_t>(pou->m_code.size()));
         if (PushLocals(*pou)) {
             if (pou->m_bInstructionList) RunInstructionList();
@@ -184,9 +193,9 @@ void CExecutor::RunPou(const CRuntimeNode& node) {
         if (m_nUnwind == uwBody) m_nUnwind = uwNone;  // a fault ends this body only
     }
 
-    m_reader.SetPlace(caller);
+    m_reader.SetPlace(callerPlace);
     m_nCode = callerCode;
-    m_nInstanceData = callerInstance;
+    m_frame = caller;
     m_stack.SetTop(base);
     m_stack.SetFrame(callerFrame);
 }

@@ -233,7 +233,7 @@ inline uint32_t CExecutor::VariableAddress(const CRuntimeNode& node) {
     case nkInput:
     case nkLocal:
     case nkOutput:
-        base = m_nInstanceData;
+        base = m_frame.instanceData;
         break;
     case nkGlobal:
     case nkExternal:
@@ -245,6 +245,34 @@ inline uint32_t CExecutor::VariableAddress(const CRuntimeNode& node) {
     }
     const int32_t cells = exec::CellsOf(node);
     return exec::OffsetHandle(base, offset, cells > 0 ? cells : 1);
+}
+
+// The first cell of a variable, as VariableAddress finds it; none when its
+// cells would not lie wholly inside their area.
+inline ValueCell* CExecutor::VariableCell(const CRuntimeNode& node) {
+    const int64_t offset = exec::CellOffsetOf(node);
+    const int32_t cells = exec::CellsOf(node);
+    ValueCell* base;
+    int64_t room;
+    switch (node.m_nKind) {
+    case nkInput:
+    case nkLocal:
+    case nkOutput:
+        base = m_frame.instanceCells;
+        room = m_frame.instanceRoom;
+        break;
+    case nkGlobal:
+    case nkExternal:
+        base = m_pGlobals ? m_pGlobals->Cell(m_pGlobals->GetFrame()) : nullptr;
+        room = base ? int64_t{CValueStack::kCellCount} - m_pGlobals->GetFrame() : 0;
+        break;
+    default:
+        base = m_frame.cells;
+        room = m_frame.room;
+        break;
+    }
+    if (!base || offset < 0 || offset + (cells > 0 ? cells : 1) > room) return nullptr;
+    return base + offset;
 }
 
 }  // namespace plc

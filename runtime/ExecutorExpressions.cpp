@@ -344,12 +344,23 @@ CExecutor::Operand CExecutor::EvalConstant(const CRuntimeNode& constant) {
 // address mode, and for arrays, structures and instances), or in value mode
 // the value of the scalar reached.
 CExecutor::Operand CExecutor::EvalVariable(const CRuntimeNode& node, int mode) {
-    uint32_t address = VariableAddress(node);
-    Advance();
     const CRuntimeType* type = TypeOf(&node);
-    if (m_nCode == LBRACKET || m_nCode == PERIOD) type = ApplySelectors(type, address);
     const int32_t form = type->Resolved()->m_nForm;
     if (mode == vmValue && (form == tfScalar || form == tfEnumeration)) {
+        const ValueCell* cell = VariableCell(node);
+        Advance();
+        if (m_nCode != LBRACKET && m_nCode != PERIOD) return cell ? FromCell(*cell, type) : IntOperand(0, type);
+        // Selectors after a scalar address nothing (ApplySelectors says so).
+        uint32_t address = VariableAddress(node);
+        type = ApplySelectors(type, address);
+        cell = CellAt(address);
+        return cell ? FromCell(*cell, type) : IntOperand(0, type);
+    }
+    uint32_t address = VariableAddress(node);
+    Advance();
+    if (m_nCode == LBRACKET || m_nCode == PERIOD) type = ApplySelectors(type, address);
+    const int32_t reached = type->Resolved()->m_nForm;
+    if (mode == vmValue && (reached == tfScalar || reached == tfEnumeration)) {
         const ValueCell* cell = CellAt(address);
         return cell ? FromCell(*cell, type) : IntOperand(0, type);
     }
@@ -484,9 +495,14 @@ void CExecutor::StoreResult(const CRuntimeType* target, uint32_t address, const 
 // changes the cell sets its flag.
 void CExecutor::StoreOperand(const CRuntimeType* target, uint32_t address, const Operand& value) {
     const CRuntimeType* d = OrError(target)->Resolved();
-    const CRuntimeType* s = value.type->Resolved();
-    if (d->m_nForm == tfArray) return StoreArray(d, address, s, static_cast<uint32_t>(IntOf(value)));
-    const SourceGroup group = GroupOf(s);
+    if (d->m_nForm == tfArray)
+        return StoreArray(d, address, value.type->Resolved(), static_cast<uint32_t>(IntOf(value)));
+    StoreScalar(d, CellAt(address), value);
+}
+
+void CExecutor::StoreScalar(const CRuntimeType* target, ValueCell* cell, const Operand& value) {
+    const CRuntimeType* d = target->Resolved();
+    const SourceGroup group = GroupOf(value.type->Resolved());
     BasicType basic = d->m_nBasic;
     if (basic == btNone && d->m_nForm == tfEnumeration) basic = btINT;  // stored as an integer
     bool accepted;
@@ -512,7 +528,6 @@ void CExecutor::StoreOperand(const CRuntimeType* target, uint32_t address, const
         ReportError(reStoreTypes);
         return;
     }
-    ValueCell* cell = CellAt(address);
     if (!cell) return;
     const int32_t integer = IntOf(value);
     const double real = DoubleOf(value);

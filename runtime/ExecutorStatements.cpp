@@ -156,14 +156,22 @@ void CExecutor::ExecStatement() {
 // target := expression, the target with its indexes and members; a
 // function's result takes its value by the same rules.
 void CExecutor::ExecAssignment(const CRuntimeNode& target) {
-    uint32_t address = VariableAddress(target);
-    Advance();
     const CRuntimeType* targetType = TypeOf(&target);
+    ValueCell* cell = VariableCell(target);
+    Advance();
+    if (m_nCode == COLONEQUAL && targetType->Resolved()->m_nForm != tfArray) {
+        // The variable itself, a scalar.
+        Advance();
+        const Operand value = EvalValue();
+        if (!Unwinding()) StoreScalar(targetType, cell, value);  // a function's result the same way
+        return;
+    }
+    uint32_t address = VariableAddress(target);
     if (m_nCode == LBRACKET || m_nCode == PERIOD) targetType = ApplySelectors(targetType, address);
     if (!Expect(COLONEQUAL)) return;
     Advance();
     const Operand value = EvalValue();
-    if (!Unwinding()) StoreOperand(targetType, address, value);  // a function's result the same way
+    if (!Unwinding()) StoreOperand(targetType, address, value);
 }
 
 // 50, 113 A, condition, 51, THEN list, [52, 113 B, ELSE list,] 54. The THEN
