@@ -51,8 +51,7 @@ void CTargetController::LoadProject() {
     }
 
     // A reload replaces everything of the load before.
-    ReleaseProject();
-    if (!m_bridge.Create(m_store.BinFolder(m_strProjectName))) {
+    if (!ReleaseProject() || !m_bridge.Create(m_store.BinFolder(m_strProjectName))) {
         ShowBox(kLoadFailedText, kSystemErrorTitle, MessageBoxIcon::Error);
         return;
     }
@@ -190,13 +189,18 @@ void CTargetController::Unload() {
     ReleaseProject();
 }
 
-void CTargetController::ReleaseProject() {
+bool CTargetController::ReleaseProject() {
     // Task threads end first (their hooks' waits with them), then the
     // instances and their hooks go: the hooks point at the nodes.
     if (m_threads != TaskThreads::kNone) StopTaskThreads();
+    // A thread that outlived its bounded stop still runs on the project:
+    // ask it once more, and keep everything while it lives.
+    if (m_bTasksStuck && !m_bridge.StopAll()) return false;
+    m_bTasksStuck = false;
     m_bridge.Free();
     m_ioTags.clear();
     m_programList.clear();
+    return true;
 }
 
 }  // namespace plc

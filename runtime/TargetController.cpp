@@ -183,6 +183,7 @@ bool CTargetController::StopTaskThreads() {
         m_taskStop.request_stop();
     }
     const bool stopped = m_bridge.StopAll();
+    m_bTasksStuck = !stopped && m_threads != TaskThreads::kNone;
     m_threads = TaskThreads::kNone;
     m_bDebugThreadsStarted = false;
     return stopped;
@@ -297,6 +298,7 @@ uint16_t CTargetController::CommandStop() {
         m_bStopped = false;
         return RPL_REFUSED;
     }
+    if (m_bTasksStuck) return RPL_REFUSED;  // the project stays while its thread lives
     m_bStopped = true;
     m_nStateLetter = 'O';
     WriteBackOutputs();

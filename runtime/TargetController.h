@@ -246,7 +246,7 @@ private:
     bool LoadTasks(const std::vector<TaskBlock>& tasks);
     void LoadIoTags();
     void HookProgram(ProgramListNode& node);
-    void ReleaseProject();
+    bool ReleaseProject();  // false: a task thread still lives, nothing freed
     // A notification straight to the development system: from a task thread
     // it waits (bounded) for a busy channel unless the tasks are stopping.
     bool SendDirect(uint16_t code, std::vector<uint8_t> data, std::stop_token stop = {});
@@ -292,6 +292,9 @@ private:
     std::string m_strStepTask;
 
     TaskThreads m_threads = TaskThreads::kNone;
+    // A task thread that did not end within its bounded stop: the project it
+    // runs on is kept (never freed, reloaded or restarted) until it has ended.
+    bool m_bTasksStuck = false;
     mutable std::mutex m_stopLock;
     std::stop_source m_taskStop;
 

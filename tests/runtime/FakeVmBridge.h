@@ -33,6 +33,7 @@ public:
     std::map<std::string, ValueRecords> programVariables;  // by program name
     ValueRecords globals;
     std::map<std::string, std::string> formattedGlobals;  // FormatGlobal's answers
+    bool stopTimesOut = false;
     bool createSucceeds = true;
 
     // IVmBridge
@@ -77,6 +78,7 @@ public:
     bool StopAll() override {
         if (!m_project) return false;
         Log("StopAll");
+        if (stopTimesOut) return false;  // a thread that did not end in time keeps running
         std::lock_guard<std::mutex> lock(m_mutex);
         m_threads = Threads::kNone;
         return true;

@@ -171,6 +171,25 @@ TEST_F(ControllerStateTest, InterpreterThatCannotLoadRefusesTheRun) {
     EXPECT_EQ(boxes->Count(), 1u);
 }
 
+TEST_F(ControllerStateTest, TaskThatOutlivesItsStopIsNeverFreedOrReloaded) {
+    WriteProject(OneTaskFileBytes());
+    SelectProject();
+    ASSERT_EQ(Command('R'), RPL_EMPTY);
+    bridge.stopTimesOut = true;
+    EXPECT_EQ(Command('T'), RPL_REFUSED) << "the stop did not end the thread";
+    EXPECT_EQ(bridge.CountCalls("Free"), 0u) << "freed under a live thread";
+    EXPECT_EQ(Command('R'), RPL_REFUSED) << "reloaded under a live thread";
+    EXPECT_EQ(bridge.CountCalls("Create "), 1u);
+    EXPECT_EQ(bridge.CountCalls("Free"), 0u);
+    boxes->CloseAll();
+
+    // Once the thread has ended, the next stop frees and a run loads anew.
+    bridge.stopTimesOut = false;
+    EXPECT_EQ(Command('R'), RPL_EMPTY);
+    EXPECT_EQ(bridge.CountCalls("Free"), 1u);
+    EXPECT_EQ(bridge.CountCalls("Create "), 2u);
+}
+
 TEST_F(ControllerStateTest, SendQueueFollowsDebuggingAndMonitoring) {
     WriteProject(OneTaskFileBytes());
     SelectProject();
