@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -27,13 +28,22 @@ int32_t Peek(const CProgramInstance& instance, const LoadedProject& project, con
     return cell ? cell->GetInt() : -1;
 }
 
-// Waits up to 10 s for the program to have counted past zero.
-bool WaitUntilCounting(const CProgramInstance& instance, const LoadedProject& project, const std::string& name) {
+// Waits up to 10 s for done() to hold; whether it does.
+bool WaitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 10000; ++i) {
-        if (Peek(instance, project, name) > 0) return true;
+        if (done()) return true;
         std::this_thread::sleep_for(1ms);
     }
-    return false;
+    return done();
+}
+
+// Waits for the program to have counted past zero.
+bool WaitUntilCounting(const CProgramInstance& instance, const LoadedProject& project, const std::string& name) {
+    return WaitFor([&] { return Peek(instance, project, name) > 0; });
+}
+
+bool WaitUntilHalted(const CProgramInstance& instance) {
+    return WaitFor([&] { return instance.GetState() == CExecutor::rsHalt; });
 }
 
 // A cycle on its own thread. Started() tells whether the cycle has begun
@@ -53,8 +63,7 @@ public:
         m_instance.SetPreCycleHook(nullptr);
     }
     bool Started() {
-        for (int i = 0; i < 10000 && !m_bStarted; ++i) std::this_thread::sleep_for(1ms);
-        return m_bStarted;
+        return WaitFor([this] { return m_bStarted.load(); });
     }
     bool Finished(std::chrono::milliseconds within = 10s) { return m_done.wait_for(within) == std::future_status::ready; }
 
@@ -145,12 +154,8 @@ TEST(HaltTest, OneHaltedExecutorHaltsAnother) {
     EXPECT_EQ(Peek(*q, project, "x"), qHalted);
 
     p->Resume();
-    bool moved = false;
-    for (int i = 0; i < 5000 && !moved; ++i) {
-        moved = Peek(*q, project, "x") != qHalted && Peek(*p, project, "x") != pHalted;
-        std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_TRUE(moved) << "state 0 did not release the programs";
+    EXPECT_TRUE(WaitFor([&] { return Peek(*q, project, "x") != qHalted && Peek(*p, project, "x") != pHalted; }))
+        << "state 0 did not release the programs";
 
     p->Stop();
     q->Stop();
@@ -285,8 +290,7 @@ TEST(DebugTest, BreakpointHaltsInFrontOfItsStatement) {
     instance->Resume();
     {
         CycleThread cycle(*instance, true);
-        for (int i = 0; i < 10000 && instance->GetState() != CExecutor::rsHalt; ++i) std::this_thread::sleep_for(1ms);
-        ASSERT_EQ(instance->GetState(), CExecutor::rsHalt);
+        ASSERT_TRUE(WaitUntilHalted(*instance));
         EXPECT_EQ(hits.load(), 1);
         ASSERT_TRUE(instance->GetPosition().has_value());
         EXPECT_EQ(instance->GetPosition()->position, 1);
@@ -310,13 +314,11 @@ TEST(DebugTest, StepHaltsAtTheNextMarker) {
     instance->SetStepHook([&](const std::string&) { ++steps; });
     instance->Step();
     CycleThread cycle(*instance, true);
-    for (int i = 0; i < 10000 && steps.load() < 1; ++i) std::this_thread::sleep_for(1ms);
-    for (int i = 0; i < 10000 && instance->GetState() != CExecutor::rsHalt; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitFor([&] { return steps.load() == 1; }) && WaitUntilHalted(*instance));
     EXPECT_EQ(instance->GetPosition()->position, 0);
     EXPECT_EQ(Peek(*instance, project, "x"), 0);
     instance->Step();
-    for (int i = 0; i < 10000 && steps.load() < 2; ++i) std::this_thread::sleep_for(1ms);
-    for (int i = 0; i < 10000 && instance->GetState() != CExecutor::rsHalt; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitFor([&] { return steps.load() == 2; }) && WaitUntilHalted(*instance));
     EXPECT_EQ(instance->GetPosition()->position, 1);
     EXPECT_EQ(Peek(*instance, project, "x"), 1);
     EXPECT_EQ(Peek(*instance, project, "y"), 0);
