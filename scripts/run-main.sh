@@ -83,7 +83,7 @@ fi
 
 echo
 echo "== Online, download, run"
-"$bin/plcctl" online --project Sample \
+"$bin/plcctl" online \
     download --project Sample --tci build/Sample/Sample_TCI.cif --cxt build/Sample/Sample.cxt --bin build/Sample/Bin \
     run state | values
 

@@ -1,8 +1,8 @@
 #include "runtime/app/CoreDetectThread.h"
 
-#include <cstdio>
 #include <system_error>
 
+#include "platform/Gbk.h"
 #include "platform/NamedEvent.h"
 #include "platform/Presence.h"
 
@@ -58,7 +58,7 @@ bool CCoreDetectThread::Stop() {
     }
     // The thread holds its own share of the block, so letting it go is safe;
     // it can post nothing any more.
-    std::fputs("Tarvo: the core watch did not end in time\n", stderr);
+    PrintGbk(stderr, "Tarvo: the core watch did not end in time\n");
     m_hThread.detach();
     return false;
 }

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             setup.port = argv[++i];
         } else {
-            plc::PrintGbk(stderr, std::string("Tarvo: ignoring the argument ") + argv[i] + "\n");
+            // The terminal's words are UTF-8.
+            plc::PrintGbk(stderr, "Tarvo: ignoring the argument " + plc::Utf8ToGbk(argv[i]).value_or("?") + "\n");
         }
     }
 
