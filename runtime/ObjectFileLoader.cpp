@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "compiler/ObjectFile.h"
+#include "runtime/Builtins.h"
 #include "runtime/CodeStreamCheck.h"
 #include "runtime/ValueStack.h"
 
@@ -142,7 +143,9 @@ CObjectFileLoader::CObjectFileLoader(std::filesystem::path binDir, std::shared_p
     : CObjectFileLoader(std::make_shared<CDiskObjectFileSource>(std::move(binDir)), std::move(boxes)) {}
 
 CObjectFileLoader::CObjectFileLoader(std::shared_ptr<IObjectFileSource> source, std::shared_ptr<IMessageBoxSink> boxes)
-    : m_source(std::move(source)), m_boxes(boxes ? std::move(boxes) : std::make_shared<CStderrMessageBoxSink>()) {}
+    : m_source(std::move(source)),
+      m_boxes(boxes ? std::move(boxes) : std::make_shared<CStderrMessageBoxSink>()),
+      m_builtins([](CRuntimeTable& types) { return RegisterBuiltins(types); }) {}
 
 CObjectFileLoader::~CObjectFileLoader() { Cleanup(); }
 

@@ -175,8 +175,8 @@ public:
     // The size of a record of a kind; 0 for a kind without one.
     static size_t RecordSize(int32_t recordKind);
 
-    // The last step of the load: marks the built-in functions of slot 4. The
-    // loader runs it when set.
+    // The last step of the load: marks the built-in functions of slot 4.
+    // RegisterBuiltins unless another is set; none skips the step.
     using BuiltinRegistrar = std::function<bool(CRuntimeTable& types)>;
     void SetBuiltinRegistrar(BuiltinRegistrar registrar) { m_builtins = std::move(registrar); }
 

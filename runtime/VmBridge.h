@@ -123,7 +123,8 @@ struct VmBridgeSetup {
     IPrioritySeam* prioritySeam = nullptr;   // the task threads' priorities; none: the system's
     std::shared_ptr<IMessageBoxSink> boxes;  // the loader's messages; none: standard error
     IRuntimeErrorSink* errors = nullptr;     // where the executors' run-time codes are told
-    // Marks the built-in functions among the loaded project's types.
+    // Marks the built-in functions among the loaded project's types; none:
+    // the loader's own step (RegisterBuiltins).
     std::function<bool(CRuntimeTable& types)> builtins;
 };
 
