@@ -18,6 +18,7 @@ void CExecutor::SetState(int32_t state) {
     // A held stop or pause outlasts every change but the task's commands.
     if (m_nHold == holdStop ? state != rsStop : m_nHold == holdPause) return;
     m_nState.store(state, std::memory_order_release);
+    m_stateChanged.notify_all();
     if (!m_pRunEvent) return;
     if (state == rsHalt)
         m_pRunEvent->Reset();

@@ -13,7 +13,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -147,6 +150,14 @@ public:
     void SetStatementCounting(bool on) { m_bCountStatements = on; }
     uint64_t StatementCount() const { return m_nStatements; }
 
+    // Instruction lists: at most this many labels per body, and this many
+    // records on the result list (beyond it the oldest record goes).
+    static constexpr size_t kIlLabels = 256;
+    static constexpr size_t kMaxIlResults = 256;
+    // The records on the result list of the instruction-list body that runs
+    // (0 outside one); for the hooks, on the task's thread.
+    size_t IlResultCount() const { return m_ilResults.size() - m_nIlBase; }
+
     // An expression's value: the eight value bytes of a cell and its type
     // (ExecutorDetail.h).
     struct Operand;
@@ -190,14 +201,32 @@ private:
     const CRuntimeType* CallFunction(const CRuntimeNode& function);
     const CRuntimeType* CallUserFunction(const CRuntimeNode& function);
     const CRuntimeType* CallBuiltin(const CRuntimeNode& function);
+    bool EvalBuiltinArgs(const CRuntimeNode& function);
     template <class EvalArgument>
     void EvalArguments(const CRuntimeNode& function, EvalArgument&& evalArgument);
     void EvalUserArgument(const CRuntimeNode& parameter);
     void CallFunctionBlock(const CRuntimeNode& instance);
     void CallUserBlock(const CRuntimeNode& instance, uint32_t address);
     bool PushLocals(const CRuntimeNode& pou);
-    // Instruction-list bodies (ExecutorInstructionList.cpp).
+    // Instruction-list bodies (ExecutorIl.cpp). A record of the result
+    // list: a cell's eight value bytes, its flag and its type.
+    struct IlResult {
+        uint64_t value = 0;
+        uint8_t flag = 0;
+        const CRuntimeType* type = nullptr;
+    };
+    // The code positions recorded for the labels of one run, by index; 0
+    // for none.
+    using IlLabels = std::array<uint32_t, kIlLabels>;
     void RunInstructionList();
+    void ExecInstruction(bool& done, IlLabels& labels);
+    bool AwaitInstruction(bool& stepping);
+    void WaitWhileHalted();
+    void PushResult(uint64_t value, uint8_t flag, const CRuntimeType* type);
+    IlResult CurrentResult() const;
+    IlResult PopResult();
+    void SetCurrentResult(const IlResult& result);
+    IlResult FalseResult() const;
 
     // Expressions (ExecutorExpressions.cpp).
     const CRuntimeType* EvalExpression();
@@ -263,6 +292,7 @@ private:
     CValueStack& m_stack;
     std::atomic<int32_t> m_nState{rsStop};
     std::mutex m_stateLock;
+    std::condition_variable m_stateChanged;  // notified under m_stateLock when the state is set
     ProgramHook m_breakpointHook;
     ProgramHook m_stepHook;
     std::optional<SourcePosition> m_position;
@@ -271,6 +301,10 @@ private:
     bool m_bBreakpointHalted = false;  // a breakpoint halted at the markers being passed
     CValueStack* m_pGlobals = nullptr;
     IRuntimeErrorSink* m_pErrorObserver = nullptr;
+    // The result list of the instruction-list bodies that run; a body called
+    // from one keeps its records from m_nIlBase on.
+    std::deque<IlResult> m_ilResults;
+    size_t m_nIlBase = 0;
 };
 
 }  // namespace plc

@@ -96,11 +96,21 @@ const CRuntimeType* CExecutor::CallUserFunction(const CRuntimeNode& function) {
 // argument's cell, which is all that stays.
 const CRuntimeType* CExecutor::CallBuiltin(const CRuntimeNode& function) {
     const uint32_t result = m_stack.Top() + 1;
-    Advance();
-    if (!Expect(LPAREN)) {
-        PushInt(0);
-        return OrError(function.m_pResultType);
+    const bool called = EvalBuiltinArgs(function);
+    if (m_stack.Top() < result) PushInt(0);
+    if (called && !Unwinding()) {
+        if (function.m_pfnBuiltin) function.m_pfnBuiltin(m_stack);
+        Advance();  // past the ")"
     }
+    m_stack.SetTop(result);
+    return OrError(function.m_pResultType);
+}
+
+// The argument cells of a built-in call, from the code after the function's
+// name; the ")" is then current. False without a "(".
+bool CExecutor::EvalBuiltinArgs(const CRuntimeNode& function) {
+    Advance();
+    if (!Expect(LPAREN)) return false;
     EvalArguments(function, [this](const CRuntimeNode& parameter) {
         const BasicType argument = EvalExpression()->Basic();
         const BasicType wanted = TypeOf(&parameter)->Basic();
@@ -110,13 +120,7 @@ const CRuntimeType* CExecutor::CallBuiltin(const CRuntimeNode& function) {
         else if (wanted != btREAL && wanted != btBOOL && wanted != btTIME && argument == btREAL)
             cell.SetInt(SaturateToInt32(cell.GetDouble()));
     });
-    if (m_stack.Top() < result) PushInt(0);
-    if (!Unwinding()) {
-        if (function.m_pfnBuiltin) function.m_pfnBuiltin(m_stack);
-        Advance();  // past the ")"
-    }
-    m_stack.SetTop(result);
-    return OrError(function.m_pResultType);
+    return true;
 }
 
 // A function-block call runs the block's body on the cells of the instance,

@@ -34,6 +34,7 @@ void CExecutor::Command(int32_t state) {
         return;
     }
     m_nState.store(state, std::memory_order_release);
+    m_stateChanged.notify_all();
     if (!m_pRunEvent) return;
     if (state == rsHalt)
         m_pRunEvent->Reset();
