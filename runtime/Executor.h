@@ -5,11 +5,14 @@
 // the run state under its lock, the shared run event that every statement
 // waits on, the debug flag, the hooks and the error hook.
 //
-// Run states: 0 run, 2 single step, 3 halted, 4 stopped (the start). Setting
-// 0, 2 or 4 sets the shared run event, 3 resets it, so halting any program
-// halts every program of the process at its next statement. The state is
-// written under the lock; reading it is one atomic load, so the check before
-// every statement costs next to nothing.
+// Run states: 0 run, 2 single step, 3 halted, 4 stopped (the start). An
+// executor in state 3 holds the shared run event reset, and the event is set
+// again once no executor of the process is halted, so halting any program
+// halts every program at its next statement until all of them go on; the
+// start or end of another program's cycle lets none go. A stopped program
+// passes the wait by its own state. The state is written under the lock;
+// reading it is one atomic load, so the check before every statement costs
+// next to nothing.
 
 #include <array>
 #include <atomic>
@@ -73,7 +76,7 @@ public:
     // The wait before every statement: returns at once unless some executor
     // of the process is halted.
     void WaitRunEvent() {
-        if (m_pRunEvent) m_pRunEvent->Wait();
+        if (m_pRunEvent) m_pRunEvent->Wait(m_nState, rsStop);
     }
     CRunEvent* RunEvent() const { return m_pRunEvent.get(); }
 
@@ -179,6 +182,8 @@ private:
     bool Unwinding() const { return m_nUnwind != uwNone || m_reader.HasRunOut() || GetState() == rsStop; }
     void EndBody();
     void AbortCycle(int32_t code);
+    // The run event after a change to state, under m_stateLock.
+    void TrackRunEvent(int32_t state);
 
     // Statements (ExecutorStatements.cpp; the hot helpers inline in
     // ExecutorDetail.h).
@@ -289,6 +294,7 @@ private:
     const CObjectFileLoader* m_pProject = nullptr;
     std::shared_ptr<CRunEvent> m_pRunEvent;
     bool m_bDebug = false;
+    bool m_bHoldsRunEvent = false;  // in state 3, holding the run event reset; under m_stateLock
     CValueStack& m_stack;
     std::atomic<int32_t> m_nState{rsStop};
     std::mutex m_stateLock;

@@ -35,11 +35,9 @@ void CExecutor::Command(int32_t state) {
     }
     m_nState.store(state, std::memory_order_release);
     m_stateChanged.notify_all();
-    if (!m_pRunEvent) return;
-    if (state == rsHalt)
-        m_pRunEvent->Reset();
-    else
-        m_pRunEvent->Set();
+    TrackRunEvent(state);
+    // A stopped program held by another's halt looks at its own state.
+    if (state == rsStop && m_pRunEvent) m_pRunEvent->Wake();
 }
 
 void CExecutor::ReleaseStop() {
@@ -54,7 +52,7 @@ bool CExecutor::Halt(bool stepOnly) {
     const int32_t state = m_nState.load(std::memory_order_relaxed);
     if (state != rsStep && (stepOnly || state != rsRun)) return false;
     m_nState.store(rsHalt, std::memory_order_release);
-    if (m_pRunEvent) m_pRunEvent->Reset();
+    TrackRunEvent(rsHalt);
     return true;
 }
 

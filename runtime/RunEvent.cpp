@@ -30,9 +30,32 @@ void CRunEvent::Reset() {
     m_bSet.store(false, std::memory_order_release);
 }
 
-void CRunEvent::WaitSlow() {
+void CRunEvent::Hold() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nHolds;
+    m_bSet.store(false, std::memory_order_release);
+}
+
+void CRunEvent::Unhold() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_nHolds > 0) --m_nHolds;
+        if (m_nHolds > 0) return;
+        m_bSet.store(true, std::memory_order_release);
+    }
+    m_changed.notify_all();
+}
+
+void CRunEvent::Wake() {
+    { std::lock_guard<std::mutex> lock(m_mutex); }
+    m_changed.notify_all();
+}
+
+void CRunEvent::WaitSlow(const std::atomic<int32_t>* state, int32_t release) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_bSet.load(std::memory_order_acquire); });
+    m_changed.wait(lock, [&] {
+        return m_bSet.load(std::memory_order_acquire) || (state && state->load(std::memory_order_acquire) == release);
+    });
 }
 
 }  // namespace plc

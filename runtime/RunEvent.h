@@ -5,11 +5,17 @@
 // halting any program halts all programs at their next statement. It lives
 // while an executor holds it; two runtimes on one machine never share it.
 //
+// The event is reset while any program is halted: each halted executor holds
+// it (Hold), and the last one to go on again (Unhold) sets it, so a program
+// that merely starts or ends a cycle never lets a halted one go. A stopped
+// program passes the wait by its own state, which Wake makes the waiters see.
+//
 // Waiting on a set event costs one atomic load; only a reset event takes the
 // lock and sleeps.
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,17 +36,29 @@ public:
 
     void Set();
     void Reset();
+    // One more halted program: the event is reset.
+    void Hold();
+    // One halted program fewer: the last one sets the event.
+    void Unhold();
+    // Wakes every waiter to look at its own state (a stop).
+    void Wake();
     bool IsSet() const { return m_bSet.load(std::memory_order_acquire); }
     // Returns at once while the event is set; else sleeps until it is.
     void Wait() {
         if (IsSet()) return;
-        WaitSlow();
+        WaitSlow(nullptr, 0);
+    }
+    // The same, but also returns once state holds release (set before a Wake).
+    void Wait(const std::atomic<int32_t>& state, int32_t release) {
+        if (IsSet()) return;
+        WaitSlow(&state, release);
     }
 
 private:
-    void WaitSlow();
+    void WaitSlow(const std::atomic<int32_t>* state, int32_t release);
 
     std::atomic<bool> m_bSet{true};
+    int32_t m_nHolds = 0;  // halted programs, under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_changed;
 };

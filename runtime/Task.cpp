@@ -123,8 +123,8 @@ void CTask::RequestStop() {
         std::lock_guard<std::mutex> lock(m_stateLock);
         if (m_nState == tsStopped && m_bThreadEnded) return;
         m_bStopping.store(true, std::memory_order_release);
-        // State 4 sets the shared run event: a halted program is let go and
-        // ends its cycle at its next statement.
+        // State 4 lets a halted program, and one held by another's halt, go:
+        // it ends its cycle at its next statement.
         for (int i = 0; i < m_nProgramCount; ++i)
             CommandProgram(m_programs[static_cast<size_t>(i)], CExecutor::rsStop);
         m_nState = tsStopped;

@@ -197,6 +197,33 @@ TEST_F(DebugTaskTest, AProgramWithoutMarkersNeverHaltsAndReportsNoPosition) {
     EXPECT_TRUE(project.Tasks().StopAll());
 }
 
+TEST_F(DebugTaskTest, ABreakpointHoldsAProgramOfAnotherTaskWhoseCyclesKeepStarting) {
+    CProgramInstance* stepper = Debugged("Stepper", "a");
+    CTask* other = project.Task("TPlain", 10);
+    CProgramInstance* plain = project.Run("Plain", other);
+    project.breakpoints.Add(2, kStepperPou, kNodeType);
+    // The other task runs normal cycles: their starts and ends change its
+    // program's state, which must not let the halted program go.
+    ASSERT_TRUE(other->Start(false));
+    ASSERT_TRUE(project.Tasks().GetTask(0)->Start(true));
+    ASSERT_TRUE(TaskProject::Eventually([&] { return HitCount() == 1; }));
+    ASSERT_TRUE(Halted(stepper));
+    ASSERT_TRUE(project.Settles([&] { return Value(plain, "n"); }));
+    const int32_t held = Value(plain, "n");
+
+    // Cycle starts of the other task fall due while the breakpoint holds.
+    project.clock.AdvanceTo(1050);
+    EXPECT_TRUE(TaskProject::Stays([&] {
+        return stepper->GetState() == CExecutor::rsHalt && Value(stepper, "a") == 1 && Value(plain, "n") == held;
+    }, 150));
+
+    project.Tasks().ResumeAll();
+    ASSERT_TRUE(TaskProject::Eventually([&] { return Value(stepper, "a") == 5; }));
+    project.clock.AdvanceTo(1200);
+    EXPECT_TRUE(TaskProject::Eventually([&] { return Value(plain, "n") > held; }));
+    EXPECT_TRUE(project.Tasks().StopAll());
+}
+
 TEST_F(DebugTaskTest, AStopReleasesAProgramHaltedAtABreakpointAndEndsItsCycle) {
     CProgramInstance* stepper = Debugged("Stepper", "a");
     project.breakpoints.Add(2, kStepperPou, kNodeType);
