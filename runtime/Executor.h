@@ -224,7 +224,7 @@ private:
     // for none.
     using IlLabels = std::array<uint32_t, kIlLabels>;
     void RunInstructionList();
-    void ExecInstruction(bool& done, IlLabels& labels);
+    void ExecInstruction(bool& done, IlLabels& labels, bool& stepped);
     bool AwaitInstruction(bool& stepping);
     void WaitWhileHalted();
     void PushResult(uint64_t value, uint8_t flag, const CRuntimeType* type);

@@ -5,7 +5,9 @@
 // Before every instruction, once its markers have been passed, the body
 // waits on the shared run event as every statement does, so a halt anywhere
 // halts it too; while its own state is 3 it sleeps until the state changes.
-// A single step runs one instruction and halts. Nine instructions run: LD,
+// A single step runs one instruction and halts in front of the next one,
+// once that one's markers are passed, so the position it reports is the
+// line that runs next, as at a breakpoint. Nine instructions run: LD,
 // AND, OR, ANDLD, ORLD, ST, JMP, CAL and RET; every other code ends the body
 // with 71. A jump goes only to the position recorded for its label in this
 // run, a place the body has passed before; a label not yet recorded ends the
@@ -23,15 +25,17 @@ void CExecutor::RunInstructionList() {
     m_nIlBase = m_ilResults.size();
     IlLabels labels{};
     bool done = false;
+    bool stepped = false;
     Advance();
-    while (!done && !Unwinding()) ExecInstruction(done, labels);
+    while (!done && !Unwinding()) ExecInstruction(done, labels, stepped);
+    if (stepped) CheckStep();  // the step of the last instruction ends with the body
     m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase), m_ilResults.end());
     m_nIlBase = callerBase;
 }
 
-void CExecutor::ExecInstruction(bool& done, IlLabels& labels) {
+void CExecutor::ExecInstruction(bool& done, IlLabels& labels, bool& stepped) {
     auto notExecuted = [&] {
-        ReportError(reNoIlInstruction);
+        if (!m_reader.HasRunOut()) ReportError(reNoIlInstruction);  // a cut stream just ends
         done = true;
     };
     // A label definition: 1, the label, ":". Its position is the word after
@@ -49,6 +53,11 @@ void CExecutor::ExecInstruction(bool& done, IlLabels& labels) {
     if (m_nCode == tcLINE) {
         m_nLine = m_reader.ReadWord();
         Advance();  // over the statement markers, which may halt here
+    }
+    // The step of the instruction before ends here, unless a marker ended it.
+    if (stepped) {
+        stepped = false;
+        CheckStep();
     }
     bool stepping = false;
     if (!AwaitInstruction(stepping) || Unwinding()) {
@@ -128,12 +137,13 @@ void CExecutor::ExecInstruction(bool& done, IlLabels& labels) {
         // and the end of the text.
         return notExecuted();
     }
-    // A step ends after its instruction, unless a stop came meanwhile.
-    if (stepping) CheckStep();
+    stepped = stepping;
 }
 
 // The wait before an instruction: on the run event while some program is
-// halted, then on this executor's own state while it is 3. False at a stop.
+// halted (this one too: a halted executor holds the event), then, should the
+// event let it go while its own state is still 3, on that state. False at a
+// stop.
 bool CExecutor::AwaitInstruction(bool& stepping) {
     for (;;) {
         WaitRunEvent();
