@@ -108,7 +108,6 @@ const CRuntimeType* CExecutor::EvalExpression() {
     return value.type;
 }
 
-CExecutor::Operand CExecutor::EvalValue() { return EvalLevel(lvOr); }
 
 // Every level evaluates its left operand with the next higher level and then,
 // while the current code is one of its operators, its right operand the same
@@ -116,7 +115,8 @@ CExecutor::Operand CExecutor::EvalValue() { return EvalLevel(lvOr); }
 // climbed in one loop rather than one call per level, which gives the same
 // order of evaluation. A sign is taken only where an additive expression
 // starts; it applies to the first term.
-CExecutor::Operand CExecutor::EvalLevel(int level) {
+// Inline into its two callers: one call less per operand.
+[[gnu::always_inline]] inline CExecutor::Operand CExecutor::EvalLevel(int level) {
     Operand left;
     if (level <= lvAdditive && (m_nCode == PLUS || m_nCode == MINUS)) {
         const bool negate = m_nCode == MINUS;
@@ -133,6 +133,8 @@ CExecutor::Operand CExecutor::EvalLevel(int level) {
     return LevelOf(m_nCode) < level ? left : EvalOperators(left, level);
 }
 
+CExecutor::Operand CExecutor::EvalValue() { return EvalLevel(lvOr); }
+
 // Applies the operators of level and above to left.
 CExecutor::Operand CExecutor::EvalOperators(Operand left, int level) {
     for (;;) {
@@ -147,12 +149,26 @@ CExecutor::Operand CExecutor::EvalOperators(Operand left, int level) {
         case lvAnd:
             left = CombineLogical(op, left, right);
             break;
-        case lvComparison:
-            left = CombineComparison(op, left, right);
+        case lvComparison: {
+            // Two integers, the common case, here; the rest by the full rules.
+            const BasicType lb = left.type->Basic();
+            const BasicType rb = right.type->Basic();
+            if (!HoldsDouble(lb) && !HoldsDouble(rb))
+                left = IntOperand(Compare(op, IntOf(left), IntOf(right)) ? 1 : 0, BasicTypeRecord(btBOOL));
+            else
+                left = CombineComparison(op, left, right);
             break;
-        case lvAdditive:
-            left = CombineAdditive(op, left, right);
+        }
+        case lvAdditive: {
+            const BasicType lb = left.type->Basic();
+            const BasicType rb = right.type->Basic();
+            if (IsIntegerType(lb) && IsIntegerType(rb))
+                left = IntOperand(op == PLUS ? WrapAdd(IntOf(left), IntOf(right)) : WrapSub(IntOf(left), IntOf(right)),
+                                  BasicTypeRecord(btDINT));
+            else
+                left = CombineAdditive(op, left, right);
             break;
+        }
         default:
             left = CombineMultiplicative(op, left, right);
             break;
@@ -273,7 +289,21 @@ void CExecutor::ToDoubles(Operand& left, Operand& right) {
 CExecutor::Operand CExecutor::EvalPrimary() {
     if (m_nCode == IDENTIFIER) {
         const CRuntimeNode* node = ReadNode();
-        if (node && IsVariable(*node)) return EvalVariable(*node, vmValue);
+        if (node && IsVariable(*node)) {
+            // A scalar without selectors, the common case, here; everything
+            // else as EvalVariable finds it.
+            const CRuntimeType* type = TypeOf(node);
+            const int32_t form = type->Resolved()->m_nForm;
+            if (form != tfScalar && form != tfEnumeration) return EvalVariable(*node, vmValue);
+            const ValueCell* cell = VariableCell(*node);
+            Advance();
+            if (m_nCode != LBRACKET && m_nCode != PERIOD) return cell ? FromCell(*cell, type) : IntOperand(0, type);
+            // Selectors after a scalar address nothing (ApplySelectors says so).
+            uint32_t address = VariableAddress(*node);
+            type = ApplySelectors(type, address);
+            cell = CellAt(address);
+            return cell ? FromCell(*cell, type) : IntOperand(0, type);
+        }
         return EvalOtherName(node);
     }
     if (m_nCode == NUMBER) return EvalLiteral();
