@@ -184,6 +184,34 @@ inline int32_t IntValueOf(const Operand& operand) {
     return HoldsDouble(operand.type->Basic()) ? SaturateToInt32(DoubleOf(operand)) : IntOf(operand);
 }
 
+// The common stores, inline, as CExecutor::StoreScalar makes them: an
+// integer or bit string into a cell of an integer or bit-string type, and a
+// REAL into a REAL, the flag set when the value changes. False, with nothing
+// done, for every other store (and for no cell), which StoreScalar decides.
+constexpr uint32_t kIntegerTargets = 1u << btINT | 1u << btDINT | 1u << btSINT | 1u << btBYTE | 1u << btWORD |
+                                     1u << btDWORD;
+constexpr uint32_t kIntegerSources = kIntegerTargets | 1u << btBOOL;
+constexpr bool InBasicSet(BasicType basic, uint32_t set) {
+    return static_cast<uint32_t>(basic) < 32 && (set >> basic & 1u) != 0;
+}
+inline bool StoreDirect(ValueCell* cell, const CRuntimeType* target, const Operand& value) {
+    if (!cell) return false;
+    const BasicType to = target->Basic();
+    const BasicType from = value.type->Basic();
+    if (InBasicSet(to, kIntegerTargets) && InBasicSet(from, kIntegerSources)) {
+        const int32_t integer = IntOf(value);
+        if (cell->GetInt() != integer) cell->m_flag = 1;
+        cell->SetInt(integer);
+        return true;
+    }
+    if (to == btREAL && from == btREAL) {
+        if (std::memcmp(cell->m_value, &value.bits, sizeof cell->m_value) != 0) cell->m_flag = 1;
+        std::memcpy(cell->m_value, &value.bits, sizeof cell->m_value);
+        return true;
+    }
+    return false;
+}
+
 // A handle moved by delta cells within its area, or the null handle when the
 // cells from there on (span of them) would leave the area.
 inline uint32_t OffsetHandle(uint32_t handle, int64_t delta, int64_t span = 1) {

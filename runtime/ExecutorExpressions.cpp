@@ -527,7 +527,8 @@ void CExecutor::StoreOperand(const CRuntimeType* target, uint32_t address, const
     const CRuntimeType* d = OrError(target)->Resolved();
     if (d->m_nForm == tfArray)
         return StoreArray(d, address, value.type->Resolved(), static_cast<uint32_t>(IntOf(value)));
-    StoreScalar(d, CellAt(address), value);
+    ValueCell* cell = CellAt(address);
+    if (!StoreDirect(cell, d, value)) StoreScalar(d, cell, value);
 }
 
 void CExecutor::StoreScalar(const CRuntimeType* target, ValueCell* cell, const Operand& value) {

@@ -163,7 +163,8 @@ void CExecutor::ExecAssignment(const CRuntimeNode& target) {
         // The variable itself, a scalar.
         Advance();
         const Operand value = EvalValue();
-        if (!Unwinding()) StoreScalar(targetType, cell, value);  // a function's result the same way
+        // A function's result the same way.
+        if (!Unwinding() && !StoreDirect(cell, targetType, value)) StoreScalar(targetType, cell, value);
         return;
     }
     uint32_t address = VariableAddress(target);
