@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "compiler/RecordCodec.h"
 #include "platform/Clock.h"
@@ -55,32 +56,29 @@ bool TwoCells(CValueStack& stack, ValueCell*& first, ValueCell*& second) {
     return first && second;
 }
 
-template <class F>
-void OnDouble(CValueStack& stack, F f) {
-    if (ValueCell* cell = stack.TopCell()) cell->SetDouble(f(cell->GetDouble()));
+// A cell's value as an implementation reads and writes it: the 32-bit
+// integer or the double.
+template <class T>
+T Read(const ValueCell& cell) {
+    if constexpr (std::is_same_v<T, double>) return cell.GetDouble();
+    else return cell.GetInt();
 }
+void Write(ValueCell& cell, int32_t value) { cell.SetInt(value); }
+void Write(ValueCell& cell, double value) { cell.SetDouble(value); }
 
-template <class F>
-void OnInt(CValueStack& stack, F f) {
-    if (ValueCell* cell = stack.TopCell()) cell->SetInt(f(cell->GetInt()));
+// The top cell takes f(top).
+template <class T, class F>
+void OnOne(CValueStack& stack, F f) {
+    if (ValueCell* cell = stack.TopCell()) Write(*cell, static_cast<T>(f(Read<T>(*cell))));
 }
 
 // The first cell takes f(first, second); the second is popped.
-template <class F>
-void OnTwoInts(CValueStack& stack, F f) {
+template <class T, class F>
+void OnTwo(CValueStack& stack, F f) {
     ValueCell* first;
     ValueCell* second;
     if (!TwoCells(stack, first, second)) return;
-    first->SetInt(f(first->GetInt(), second->GetInt()));
-    stack.Pop();
-}
-
-template <class F>
-void OnTwoDoubles(CValueStack& stack, F f) {
-    ValueCell* first;
-    ValueCell* second;
-    if (!TwoCells(stack, first, second)) return;
-    first->SetDouble(f(first->GetDouble(), second->GetDouble()));
+    Write(*first, static_cast<T>(f(Read<T>(*first), Read<T>(*second))));
     stack.Pop();
 }
 
@@ -134,10 +132,10 @@ int32_t RotateLeft(int32_t value, int32_t count) {
     return FromBits(bits);
 }
 
-void Shr(CValueStack& stack) { OnTwoInts(stack, ShiftRight); }
-void Shl(CValueStack& stack) { OnTwoInts(stack, ShiftLeft); }
-void Ror(CValueStack& stack) { OnTwoInts(stack, RotateRight); }
-void Rol(CValueStack& stack) { OnTwoInts(stack, RotateLeft); }
+void Shr(CValueStack& stack) { OnTwo<int32_t>(stack, ShiftRight); }
+void Shl(CValueStack& stack) { OnTwo<int32_t>(stack, ShiftLeft); }
+void Ror(CValueStack& stack) { OnTwo<int32_t>(stack, RotateRight); }
+void Rol(CValueStack& stack) { OnTwo<int32_t>(stack, RotateLeft); }
 
 // ---------------------------------------------------------------------------
 // Type conversions: the argument reaches its cell as its parameter's type
@@ -149,7 +147,7 @@ void IntegerToReal(CValueStack& stack) {
     if (ValueCell* cell = stack.TopCell()) cell->SetDouble(static_cast<double>(cell->GetInt()));
 }
 void IntegerToBool(CValueStack& stack) {
-    OnInt(stack, [](int32_t value) { return value != 0 ? 1 : 0; });
+    OnOne<int32_t>(stack, [](int32_t value) { return value != 0 ? 1 : 0; });
 }
 // Cut toward zero, saturating at the 32-bit range; NaN gives 0.
 void RealToInteger(CValueStack& stack) {
@@ -177,23 +175,25 @@ BuiltinFunction Conversion(BasicType source, BasicType target) {
 // ---------------------------------------------------------------------------
 // Mathematics, remainder, bitwise operations
 
-void Sqrt(CValueStack& stack) { OnDouble(stack, [](double x) { return std::sqrt(x); }); }
-void Abs(CValueStack& stack) { OnDouble(stack, [](double x) { return std::fabs(x); }); }
-void Acos(CValueStack& stack) { OnDouble(stack, [](double x) { return std::acos(x); }); }
-void Asin(CValueStack& stack) { OnDouble(stack, [](double x) { return std::asin(x); }); }
-void Atan(CValueStack& stack) { OnDouble(stack, [](double x) { return std::atan(x); }); }
-void Cos(CValueStack& stack) { OnDouble(stack, [](double x) { return std::cos(x); }); }
-void Exp(CValueStack& stack) { OnDouble(stack, [](double x) { return std::exp(x); }); }
-void Ln(CValueStack& stack) { OnDouble(stack, [](double x) { return std::log(x); }); }
-void Log(CValueStack& stack) { OnDouble(stack, [](double x) { return std::log10(x); }); }
-void Sin(CValueStack& stack) { OnDouble(stack, [](double x) { return std::sin(x); }); }
-void Tan(CValueStack& stack) { OnDouble(stack, [](double x) { return std::tan(x); }); }
-void Pow(CValueStack& stack) { OnTwoDoubles(stack, [](double base, double exponent) { return std::pow(base, exponent); }); }
+void Sqrt(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::sqrt(x); }); }
+void Abs(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::fabs(x); }); }
+void Acos(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::acos(x); }); }
+void Asin(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::asin(x); }); }
+void Atan(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::atan(x); }); }
+void Cos(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::cos(x); }); }
+void Exp(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::exp(x); }); }
+void Ln(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::log(x); }); }
+void Log(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::log10(x); }); }
+void Sin(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::sin(x); }); }
+void Tan(CValueStack& stack) { OnOne<double>(stack, [](double x) { return std::tan(x); }); }
+void Pow(CValueStack& stack) {
+    OnTwo<double>(stack, [](double base, double exponent) { return std::pow(base, exponent); });
+}
 
 // The remainder has the dividend's sign. A divisor of 0 reports 78 and gives
 // the dividend; the most negative integer by -1 gives 0 (no trap).
 void Mod(CValueStack& stack) {
-    OnTwoInts(stack, [&stack](int32_t dividend, int32_t divisor) {
+    OnTwo<int32_t>(stack, [&stack](int32_t dividend, int32_t divisor) {
         if (divisor == 0) {
             stack.ReportError(reDivideByZero);
             return dividend;
@@ -203,9 +203,9 @@ void Mod(CValueStack& stack) {
     });
 }
 
-void AndBit(CValueStack& stack) { OnTwoInts(stack, [](int32_t a, int32_t b) { return a & b; }); }
-void OrBit(CValueStack& stack) { OnTwoInts(stack, [](int32_t a, int32_t b) { return a | b; }); }
-void XorBit(CValueStack& stack) { OnTwoInts(stack, [](int32_t a, int32_t b) { return a ^ b; }); }
+void AndBit(CValueStack& stack) { OnTwo<int32_t>(stack, [](int32_t a, int32_t b) { return a & b; }); }
+void OrBit(CValueStack& stack) { OnTwo<int32_t>(stack, [](int32_t a, int32_t b) { return a | b; }); }
+void XorBit(CValueStack& stack) { OnTwo<int32_t>(stack, [](int32_t a, int32_t b) { return a ^ b; }); }
 
 // ---------------------------------------------------------------------------
 // The table

@@ -167,7 +167,8 @@ void CExecutor::WaitWhileHalted() {
 // A new current result; the oldest record of the body goes when the list is
 // full, never the new one.
 void CExecutor::PushResult(uint64_t value, uint8_t flag, const CRuntimeType* type) {
-    if (IlResultCount() >= kMaxIlResults) m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase));
+    if (IlResultCount() >= kMaxIlResults)
+        m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase));
     m_ilResults.push_back({value, flag, OrError(type)});
 }
 

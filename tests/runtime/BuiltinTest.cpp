@@ -136,6 +136,7 @@ std::vector<BuiltinCall> Calls() {
         {"OR_BIT_FUN", 81, btDWORD, "OR_BIT_FUN(16#F0F0, 16#0F00)", "DWORD", 0xFFF0},
         {"XOR_BIT_FUN", 82, btDWORD, "XOR_BIT_FUN(16#FFFF, 16#0F0F)", "DWORD", 0xF0F0},
         {"SHL_FUN", 4, btANY_BIT, "SHL_FUN(r15, 2)", "DWORD", 4},  // 1.5 cut to 1
+        {"SHL_FUN", 4, btANY_BIT, "SHL_FUN(sWORD, 1)", "WORD", 80000},  // stored as shifted, never cut to 16 bits
         // Conversions give their target type wherever they are used.
         {"REAL_TO_INT_FUN", 56, btINT, "REAL_TO_INT_FUN(2.7) * 2", "REAL", 4},
         {"BOOL_TO_INT_FUN", 7, btINT, "10 * BOOL_TO_INT_FUN(no)", "INT", 0},
@@ -337,8 +338,9 @@ class BuiltinRefusalTest : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(BuiltinRefusalTest, LeavesTheFunctionUnboundAndLogsWhy) {
     const RefusedCase& c = GetParam();
     std::vector<std::string> lines;
-    test::executor::LoadedProject project(std::string(c.declaration) +
-                                          test::executor::Program(std::string("v : ") + c.store + ";", std::string("v := ") + c.call + ";"));
+    const std::string program =
+        test::executor::Program(std::string("v : ") + c.store + ";", std::string("v := ") + c.call + ";");
+    test::executor::LoadedProject project(c.declaration + program);
     ASSERT_TRUE(project.Ok()) << project.Failure();
     CRuntimeTable& types = *project.Loader().GetSymbolTable(CObjectFileLoader::slotTypes);
     CRuntimeNode* node = types.Lookup(c.function);

@@ -31,7 +31,8 @@ const char* const kIncBlock =
     "FUNCTION_BLOCK Inc\nVAR_INPUT\n x : INT;\nEND_VAR\nVAR_OUTPUT\n y : INT;\nEND_VAR\n y := x + 1;\n"
     "END_FUNCTION_BLOCK\n";
 // A block whose own instruction list leaves a 0 on its results.
-const char* const kZeroBlock = "FUNCTION_BLOCK Zero\nVAR_OUTPUT\n y : INT;\nEND_VAR\nLD 0\nST y\nRET\nEND_FUNCTION_BLOCK\n";
+const char* const kZeroBlock =
+    "FUNCTION_BLOCK Zero\nVAR_OUTPUT\n y : INT;\nEND_VAR\nLD 0\nST y\nRET\nEND_FUNCTION_BLOCK\n";
 const char* const kTwice = "FUNCTION Twice : INT\nVAR_INPUT\n x : INT;\nEND_VAR\n Twice := x * 2;\nEND_FUNCTION\n";
 
 class InstructionListTest : public ::testing::TestWithParam<ProgramCase> {};
@@ -41,11 +42,13 @@ TEST_P(InstructionListTest, RunsItsBody) { test::executor::ExpectProgramCase(Get
 INSTANTIATE_TEST_SUITE_P(
     Instructions, InstructionListTest,
     ::testing::Values(
-        ProgramCase{"AndComparesWithExactlyOne", Program("a : INT := 1; b : INT := 2; c : INT := 7;", "LD a\nAND b\nST c\nRET"),
+        ProgramCase{"AndComparesWithExactlyOne",
+                    Program("a : INT := 1; b : INT := 2; c : INT := 7;", "LD a\nAND b\nST c\nRET"),
                     {{"c", 0}}},
         ProgramCase{"AndOfTwoOnes", Program("a : INT := 1; b : INT := 1; c : INT := 7;", "LD a\nAND b\nST c\nRET"),
                     {{"c", 1}}},
-        ProgramCase{"OrComparesWithExactlyOne", Program("a : INT := 2; b : INT := 0; c : INT := 7;", "LD a\nOR b\nST c\nRET"),
+        ProgramCase{"OrComparesWithExactlyOne",
+                    Program("a : INT := 2; b : INT := 0; c : INT := 7;", "LD a\nOR b\nST c\nRET"),
                     {{"c", 0}}},
         ProgramCase{"OrWithAOne", Program("a : INT := 0; b : INT := 1; c : INT := 7;", "LD a\nOR b\nST c\nRET"),
                     {{"c", 1}}},
@@ -56,9 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"OrLdCombinesTheLastTwoResults",
                     Program("a : INT := 0; b : INT := 1; c : INT := 7;", "LD a\nLD b\nORLD\nST c\nRET"), {{"c", 1}}},
         // ST leaves the 5 current, and the 1 of the first LD lies beneath it.
-        ProgramCase{"LdKeepsThePreviousResultBeneath", Program("a : INT; c : INT := 7;", "LD 1\nLD 5\nST a\nORLD\nST c\nRET"),
+        ProgramCase{"LdKeepsThePreviousResultBeneath",
+                    Program("a : INT; c : INT := 7;", "LD 1\nLD 5\nST a\nORLD\nST c\nRET"),
                     {{"a", 5}, {"c", 1}}},
-        ProgramCase{"StKeepsTheCurrentResult", Program("a : INT; b : INT;", "LD 5\nST a\nST b\nRET"), {{"a", 5}, {"b", 5}}},
+        ProgramCase{"StKeepsTheCurrentResult",
+                    Program("a : INT; b : INT;", "LD 5\nST a\nST b\nRET"), {{"a", 5}, {"b", 5}}},
         ProgramCase{"StConvertsForItsTarget", Program("r : REAL; i : INT;", "LD 2.5\nST r\nLD r\nST i\nRET"),
                     {{"r", 2.5}, {"i", 2}}},
         ProgramCase{"StOfATypeTheTargetRefuses", Program("t : TIME;", "LD 5\nST t\nRET"), {{"t", 0}}, {reStoreTypes}},
