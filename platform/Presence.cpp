@@ -41,6 +41,14 @@ void RemoveFiles(const PresencePaths& paths) {
 CPresence::~CPresence() { Release(); }
 
 bool CPresence::Register(std::string_view name, bool exclusive, std::string* error) {
+    return Claim(name, exclusive, nullptr, error);
+}
+
+bool CPresence::RegisterWithEndpoint(std::string_view name, EndpointHandler handler, std::string* error) {
+    return Claim(name, true, &handler, error);
+}
+
+bool CPresence::Claim(std::string_view name, bool exclusive, EndpointHandler* handler, std::string* error) {
     Release();
     auto paths = PathsOf(name, error);
     if (!paths) return false;
@@ -62,6 +70,19 @@ bool CPresence::Register(std::string_view name, bool exclusive, std::string* err
     if (exclusive) {
         std::error_code ec;
         std::filesystem::remove(paths->socket, ec);  // a killed holder's endpoint
+    }
+    if (handler) {
+        // Still under the folder lock: the name is found only once the
+        // endpoint listens.
+        auto endpoint = std::make_unique<CPresenceEndpoint>();
+        if (!endpoint->Start(paths->socket, std::move(*handler), error)) {
+            m_lock.Unlock();
+            m_lock.Close();
+            std::error_code ec;
+            std::filesystem::remove(paths->lock, ec);
+            return false;
+        }
+        m_endpoint = std::move(endpoint);
     }
     m_name = std::string(name);
     m_exclusive = exclusive;
@@ -102,6 +123,11 @@ bool FindPresence(std::string_view name) {
     if (IsHolderLockHeld(paths->lock)) return true;
     RemoveFiles(*paths);  // what a killed holder left behind
     return false;
+}
+
+std::filesystem::path PresenceEndpointPath(std::string_view name, std::string* error) {
+    auto paths = PathsOf(name, error);
+    return paths ? paths->socket : std::filesystem::path();
 }
 
 std::optional<Fields> PresenceRequest(std::string_view name, const Fields& request, int timeoutMs,

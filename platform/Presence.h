@@ -28,13 +28,20 @@ public:
     CPresence& operator=(const CPresence&) = delete;
 
     bool Register(std::string_view name, bool exclusive, std::string* error = nullptr);
-    // Serves requests on this presence's endpoint until Release.
+    // An exclusive registration whose endpoint listens before anyone can find
+    // the name, so whoever finds it can send requests at once; they are
+    // served (the handler may run before this returns) until Release.
+    bool RegisterWithEndpoint(std::string_view name, EndpointHandler handler, std::string* error = nullptr);
+    // Serves requests on this exclusive registration's endpoint from now on
+    // until Release. Before this, the name is found but requests to it fail.
     bool ServeEndpoint(EndpointHandler handler, std::string* error = nullptr);
     void Release();
     bool IsRegistered() const { return m_lock.IsOpen(); }
     const std::string& Name() const { return m_name; }
 
 private:
+    bool Claim(std::string_view name, bool exclusive, EndpointHandler* handler, std::string* error);
+
     std::string m_name;
     bool m_exclusive = false;
     std::filesystem::path m_lockPath;
@@ -45,6 +52,10 @@ private:
 
 // True when a live process holds a registration of exactly this name.
 bool FindPresence(std::string_view name);
+
+// Where the endpoint of the named presence listens (held or not); empty for
+// a name that cannot be registered.
+std::filesystem::path PresenceEndpointPath(std::string_view name, std::string* error = nullptr);
 
 // One request to the endpoint of the named presence (see EndpointRequest);
 // nothing when the presence is not found or carries no endpoint.

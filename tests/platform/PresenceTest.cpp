@@ -1,5 +1,9 @@
 #include "platform/Presence.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -122,6 +126,58 @@ TEST_F(PresenceTest, KilledEndpointHolderGivesAPromptFailure) {
     ASSERT_TRUE(next.Register("core", true));
     ASSERT_TRUE(next.ServeEndpoint(Echo));
     EXPECT_TRUE(PresenceRequest("core", {"ping"}, 5000));
+}
+
+TEST_F(PresenceTest, RegisteredWithItsEndpointAnswersAtOnce) {
+    CPresence presence;
+    ASSERT_TRUE(presence.RegisterWithEndpoint("运行目标机", Echo));
+    EXPECT_TRUE(presence.IsRegistered());
+    auto reply = PresenceRequest("运行目标机", {"close"}, 5000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (Fields{"ok", "close"}));
+    // The name is exclusive: a second claim fails and leaves the first endpoint be.
+    CPresence second;
+    std::string error;
+    EXPECT_FALSE(second.RegisterWithEndpoint("运行目标机", Echo, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(second.Register("运行目标机", false));
+    EXPECT_TRUE(PresenceRequest("运行目标机", {"again"}, 5000));
+    presence.Release();
+    EXPECT_FALSE(FindPresence("运行目标机"));
+    EXPECT_FALSE(PresenceRequest("运行目标机", {"close"}, 5000));
+}
+
+// The holder is frozen the moment its name is seen: its endpoint must
+// already take the connection (a request with no time to wait for the answer
+// is sent, not refused), and answers once the holder goes on.
+TEST_F(PresenceTest, TheNameIsSeenOnlyWithItsEndpointListening) {
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_FALSE(FindPresence("core"));
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            static CPresence claim;
+            if (!claim.RegisterWithEndpoint("core", Echo)) ::_exit(3);
+            for (;;) ::pause();
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool found = false;
+        while (!(found = FindPresence("core")) && std::chrono::steady_clock::now() < end) {
+        }
+        ::kill(pid, SIGSTOP);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        ASSERT_TRUE(found);
+        std::string error;
+        EXPECT_FALSE(PresenceRequest("core", {"ping"}, 0, &error));
+        EXPECT_EQ(error, "no reply from the endpoint") << "round " << round;
+        ::kill(pid, SIGCONT);
+        auto reply = PresenceRequest("core", {"ping"}, 5000);
+        EXPECT_EQ(reply.value_or(Fields{"no reply"}), (Fields{"ok", "ping"})) << "round " << round;
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
 }
 
 TEST(FieldsCodecTest, RoundTripsAnyBytes) {

@@ -44,15 +44,18 @@ protected:
 
     void StopCore() {
         if (!core.Running()) return;
-        Ctl({"quit"});
-        if (core.WaitExit(10000) != 0) ADD_FAILURE() << "the core did not end orderly\n" << CoreLog();
+        const Fields reply = Ctl({"quit"});
+        if (core.WaitExit(10000) != 0)
+            ADD_FAILURE() << "the core did not end orderly (quit: " << ::testing::PrintToString(reply) << ")\n"
+                          << CoreLog();
         core.Kill();
     }
 
-    // A control command; the reply, or {"no reply"}.
+    // A control command; the reply, or {"no reply", why}.
     Fields Ctl(const Fields& request) {
-        auto reply = PresenceRequest(simcore::kControlPresence, request, 5000);
-        return reply ? *reply : Fields{"no reply"};
+        std::string error;
+        auto reply = PresenceRequest(simcore::kControlPresence, request, 5000, &error);
+        return reply ? *reply : Fields{"no reply", error};
     }
 
     // The core's value of a tag and how often the runtime wrote it.
@@ -64,7 +67,7 @@ protected:
 
     std::string Stats() {
         Fields reply = Ctl({"stats"});
-        return reply.size() == 2 ? reply[1] : "?";
+        return reply.size() == 2 && reply[0] == "ok" ? reply[1] : "?";
     }
 
     // One counter of the stats ("read", "write", ...); -1 when missing.

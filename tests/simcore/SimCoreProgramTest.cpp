@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <fstream>
 
 #include "simcore/SimCoreFixture.h"
@@ -78,6 +82,38 @@ TEST_F(SimCoreProgramTest, QuitEndsTheCoreAndItsPresences) {
     auto [status, out] = Run({"ctl", "list"});
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("no simulated core answers"), std::string::npos) << out;
+}
+
+// Whoever finds the control presence can reach the core at once: the
+// endpoint listens before the presence shows. The core is frozen the moment
+// its presence is seen, so a start-up that showed the presence first would be
+// caught with its endpoint not made yet.
+TEST_F(SimCoreProgramTest, TheControlPresenceIsSeenOnlyWithItsEndpointListening) {
+    StopCore();
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_FALSE(FindPresence(simcore::kControlPresence));
+        ASSERT_TRUE(core.Spawn({(kProgramDir / "simcore").string(), "--tags", (scope.Root() / "tags.txt").string()},
+                               scope.Root() / "core.log"));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool found = false;
+        while (!(found = FindPresence(simcore::kControlPresence)) && std::chrono::steady_clock::now() < end) {
+        }
+        ASSERT_TRUE(found) << CoreLog();
+        ASSERT_EQ(::kill(core.Pid(), SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(core.Pid(), &status, WUNTRACED), core.Pid());
+        ASSERT_TRUE(WIFSTOPPED(status));
+        // No time to answer: the request is sent and nothing comes back, but
+        // the connection is taken. (Straight to the endpoint: the frozen core
+        // may hold the lock of the presence folder.)
+        std::string error;
+        EXPECT_FALSE(EndpointRequest(PresenceEndpointPath(simcore::kControlPresence), {"stats"}, 0, &error));
+        EXPECT_EQ(error, "no reply from the endpoint") << "round " << round;
+        ASSERT_EQ(::kill(core.Pid(), SIGCONT), 0);
+        EXPECT_EQ(Ctl({"quit"}), (Fields{"ok"})) << CoreLog();
+        EXPECT_EQ(core.WaitExit(10000), 0) << CoreLog();
+        core.Kill();
+    }
 }
 
 }  // namespace

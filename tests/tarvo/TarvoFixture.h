@@ -109,15 +109,18 @@ protected:
 
     void StopCore() {
         if (!core.Running()) return;
-        Ctl({"quit"});
-        if (core.WaitExit(10000) != 0) ADD_FAILURE() << "the core did not end orderly";
+        const Fields reply = Ctl({"quit"});
+        if (core.WaitExit(10000) != 0)
+            ADD_FAILURE() << "the core did not end orderly (quit: " << ::testing::PrintToString(reply) << ")\n"
+                          << ReadFileText(scope.Root() / "core.log");
         core.Kill();
     }
 
-    // A control command of the core; its reply, or {"no reply"}.
+    // A control command of the core; its reply, or {"no reply", why}.
     Fields Ctl(const Fields& request) {
-        auto reply = PresenceRequest(simcore::kControlPresence, request, 5000);
-        return reply ? *reply : Fields{"no reply"};
+        std::string error;
+        auto reply = PresenceRequest(simcore::kControlPresence, request, 5000, &error);
+        return reply ? *reply : Fields{"no reply", error};
     }
 
     // The core's value of a tag; "?" when it does not answer.

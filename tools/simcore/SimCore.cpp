@@ -63,21 +63,27 @@ CSimCore::~CSimCore() { Stop(); }
 
 bool CSimCore::Start(std::string* error) {
     std::string reason;
-    if (!m_control.Register(kControlPresence, true, &reason)) {
-        if (error) *error = "another simulated core runs in this session (" + reason + ")";
-        return false;
+    bool started = false;
+    {
+        // Requests may come in as soon as the control presence shows; they
+        // wait here until the rest of the core is up.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_control.RegisterWithEndpoint(
+                kControlPresence, [this](const Fields& request) { return Handle(request); }, &reason)) {
+            if (error)
+                *error = FindPresence(kControlPresence)
+                             ? "another simulated core runs in this session (" + reason + ")"
+                             : "cannot claim the control presence: " + reason;
+            return false;
+        }
+        if (!m_interface.Create(kInterfaceEventName, false, false, nullptr, &reason)) {
+            if (error) *error = "cannot create the event " + std::string(kInterfaceEventName) + ": " + reason;
+        } else {
+            started = RegisterWindows(error);
+        }
     }
-    if (!m_interface.Create(kInterfaceEventName, false, false, nullptr, &reason)) {
-        if (error) *error = "cannot create the event " + std::string(kInterfaceEventName) + ": " + reason;
-        m_control.Release();
-        return false;
-    }
-    if (!RegisterWindows(error) ||
-        !m_control.ServeEndpoint([this](const Fields& request) { return Handle(request); }, error)) {
-        Stop();
-        return false;
-    }
-    return true;
+    if (!started) Stop();  // without the lock: the endpoint may be serving a request that waits for it
+    return started;
 }
 
 void CSimCore::Stop() {
