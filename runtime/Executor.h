@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "compiler/SourcePosition.h"
 #include "compiler/TokenCode.h"
@@ -63,7 +64,10 @@ public:
     void SetInstance(CProgramInstance* instance) { m_pInstance = instance; }
     CProgramInstance* GetInstance() const { return m_pInstance; }
     // The loaded project whose nodes the code streams name.
-    void SetProject(const CObjectFileLoader* project) { m_pProject = project; }
+    void SetProject(const CObjectFileLoader* project) {
+        m_pProject = project;
+        m_bTypesReady = false;  // the basic types and the node table are the project's
+    }
     const CObjectFileLoader* GetProject() const { return m_pProject; }
 
     // Opens the shared run event. False when it cannot be had.
@@ -265,6 +269,26 @@ private:
     Operand PopOperand(const CRuntimeType* type);
     const CRuntimeType* PushNone();
     const CRuntimeNode* ReadNode();
+    // What the primaries need of a node, found once for each node of the
+    // project (PrepareTypes): a scalar variable's type and where its cell
+    // lies, a literal's value. Beside the node, which stays the source.
+    enum NodeRole : uint8_t { roOther, roScalar, roLiteral };
+    struct NodeInfo {
+        const CRuntimeNode* node = nullptr;
+        const CRuntimeType* type = nullptr;  // a scalar's type, a literal's value type
+        uint64_t bits = 0;                   // a literal's value
+        int32_t offset = 0;                  // a scalar's first cell from its base
+        int32_t span = 1;                    // and its cells
+        uint8_t role = roOther;
+        uint8_t base = 0;  // 0 the frame base, 1 the instance data, 2 the globals
+    };
+    // Up to this many nodes get a table; a larger project goes without.
+    static constexpr int32_t kMaxNodeInfo = 1 << 16;
+    // The node named by the next word, as ReadNode finds it, with its entry
+    // of the table (none without one).
+    const CRuntimeNode* ReadNodeInfo(const NodeInfo*& info);
+    void PrepareNodeInfo();
+    ValueCell* ScalarCell(const NodeInfo& info);
     const CRuntimeType* BasicTypeRecord(BasicType basic) const;
     void PrepareTypes();
 
@@ -288,6 +312,7 @@ private:
     uint64_t m_nStatements = 0;
     bool m_bTypesReady = false;
     std::array<const CRuntimeType*, kBasicTypeSlots> m_basicTypes{};
+    std::vector<NodeInfo> m_nodeInfo;  // by node id
     ValueCell m_scratch{};  // stands in for a top cell when the stack has none
 
     CProgramInstance* m_pInstance = nullptr;

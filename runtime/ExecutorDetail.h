@@ -97,6 +97,39 @@ inline const CRuntimeNode* CExecutor::ReadNode() {
     return m_pProject->GetNodeById(id);
 }
 
+inline const CRuntimeNode* CExecutor::ReadNodeInfo(const NodeInfo*& info) {
+    const int32_t id = m_reader.ReadWord();
+    info = nullptr;
+    if (m_reader.HasRunOut() || !m_pProject) return nullptr;
+    if (static_cast<uint32_t>(id) < m_nodeInfo.size()) {
+        info = &m_nodeInfo[static_cast<size_t>(id)];
+        return info->node;
+    }
+    return m_pProject->GetNodeById(id);
+}
+
+// The cell of a scalar variable of the node table, as VariableCell finds it.
+inline ValueCell* CExecutor::ScalarCell(const NodeInfo& info) {
+    ValueCell* base;
+    int64_t room;
+    switch (info.base) {
+    case 1:
+        base = m_frame.instanceCells;
+        room = m_frame.instanceRoom;
+        break;
+    case 2:
+        base = m_pGlobals ? m_pGlobals->Cell(m_pGlobals->GetFrame()) : nullptr;
+        room = base ? int64_t{CValueStack::kCellCount} - m_pGlobals->GetFrame() : 0;
+        break;
+    default:
+        base = m_frame.cells;
+        room = m_frame.room;
+        break;
+    }
+    if (!base || int64_t{info.offset} + info.span > room) return nullptr;
+    return base + info.offset;
+}
+
 // Counts how deeply statements, expressions and calls lie inside each other.
 // Beyond CExecutor::kMaxNesting the cycle ends with code 76: the interpreter
 // recurses natively, and a stream nested without end must not exhaust the

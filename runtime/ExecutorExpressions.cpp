@@ -44,7 +44,61 @@ void CExecutor::PrepareTypes() {
     for (int32_t slot = 0; slot < kBasicTypeSlots; ++slot)
         m_basicTypes[static_cast<size_t>(slot)] =
             OrError(types ? types->BasicTypeRecord(static_cast<BasicType>(slot)) : nullptr);
+    PrepareNodeInfo();
     m_bTypesReady = true;
+}
+
+// The node table: scalar variables with their cell offset and span, and the
+// literals whose value EvalLiteral gives without a report; every other node
+// only named.
+void CExecutor::PrepareNodeInfo() {
+    m_nodeInfo.clear();
+    const int32_t count = m_pProject ? m_pProject->NodeCount() : 0;
+    if (count <= 0 || count > kMaxNodeInfo) return;
+    m_nodeInfo.resize(static_cast<size_t>(count));
+    for (int32_t id = 0; id < count; ++id) {
+        NodeInfo& info = m_nodeInfo[static_cast<size_t>(id)];
+        const CRuntimeNode* node = m_pProject->GetNodeById(id);
+        info.node = node;
+        if (!node) continue;
+        const CRuntimeType* type = TypeOf(node);
+        if (IsVariable(*node)) {
+            const int32_t form = type->Resolved()->m_nForm;
+            if ((form != tfScalar && form != tfEnumeration) || CellOffsetOf(*node) < 0) continue;
+            info.role = roScalar;
+            info.type = type;
+            info.offset = CellOffsetOf(*node);
+            info.span = CellsOf(*node) > 0 ? CellsOf(*node) : 1;
+            switch (node->m_nKind) {
+            case nkInput:
+            case nkLocal:
+            case nkOutput:
+                info.base = 1;
+                break;
+            case nkGlobal:
+            case nkExternal:
+                info.base = 2;
+                break;
+            default:
+                info.base = 0;
+                break;
+            }
+            continue;
+        }
+        const BasicType basic = type->Basic();
+        Operand value;
+        if (IsIntegerType(basic))
+            value = IntOperand(LowWord(node->m_value), BasicTypeRecord(btINT));
+        else if (basic == btBYTE || basic == btWORD || basic == btDWORD)
+            value = IntOperand(LowWord(node->m_value), BasicTypeRecord(btDWORD));
+        else if (HoldsDouble(basic))
+            value = DoubleOperand(ThroughFloat(node->m_value.AsDouble()), BasicTypeRecord(basic));
+        else
+            continue;
+        info.role = roLiteral;
+        info.type = value.type;
+        info.bits = value.bits;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +342,18 @@ void CExecutor::ToDoubles(Operand& left, Operand& right) {
 // primary holds another expression.
 CExecutor::Operand CExecutor::EvalPrimary() {
     if (m_nCode == IDENTIFIER) {
-        const CRuntimeNode* node = ReadNode();
+        const NodeInfo* info;
+        const CRuntimeNode* node = ReadNodeInfo(info);
+        if (info && info->role == roScalar) {
+            const ValueCell* cell = ScalarCell(*info);
+            Advance();
+            if (m_nCode != LBRACKET && m_nCode != PERIOD)
+                return cell ? FromCell(*cell, info->type) : IntOperand(0, info->type);
+            uint32_t address = VariableAddress(*node);
+            const CRuntimeType* type = ApplySelectors(info->type, address);
+            cell = CellAt(address);
+            return cell ? FromCell(*cell, type) : IntOperand(0, type);
+        }
         if (node && IsVariable(*node)) {
             // A scalar without selectors, the common case, here; everything
             // else as EvalVariable finds it.
@@ -341,7 +406,13 @@ CExecutor::Operand CExecutor::EvalNested() {
 // DWORD, REAL and TIME their double through float precision; any other type
 // reports 80.
 CExecutor::Operand CExecutor::EvalLiteral() {
-    const CRuntimeNode* node = ReadNode();
+    const NodeInfo* info;
+    const CRuntimeNode* node = ReadNodeInfo(info);
+    if (info && info->role == roLiteral) {
+        const Operand value{info->bits, info->type};
+        Advance();
+        return value;
+    }
     const BasicType basic = TypeOf(node)->Basic();
     Operand value;
     if (IsIntegerType(basic)) {
