@@ -198,7 +198,9 @@ private:
     bool Expect(int32_t code);
     ListEnd ExecStatementList();
     void ExecStatement();
-    void ExecAssignment(const CRuntimeNode& target);
+    struct NodeInfo;
+    // target's entry of the node table, when it is a scalar's, saves looking at the node.
+    void ExecAssignment(const CRuntimeNode& target, const NodeInfo* info = nullptr);
     void ExecIf();
     void ExecWhile();
     void ExecRepeat();

@@ -109,8 +109,11 @@ void CExecutor::ExecStatement() {
     if (m_bCountStatements) ++m_nStatements;
     switch (m_nCode) {
     case IDENTIFIER: {
-        const CRuntimeNode* node = ReadNode();
-        if (node && node->m_nKind == nkFunction) {
+        const NodeInfo* info;
+        const CRuntimeNode* node = ReadNodeInfo(info);
+        if (info && info->role == roScalar) {
+            ExecAssignment(*node, info);
+        } else if (node && node->m_nKind == nkFunction) {
             CallFunction(*node);
             m_stack.Pop();  // the result
         } else if (node && node->m_nKind == nkFbCall) {
@@ -155,11 +158,11 @@ void CExecutor::ExecStatement() {
 
 // target := expression, the target with its indexes and members; a
 // function's result takes its value by the same rules.
-void CExecutor::ExecAssignment(const CRuntimeNode& target) {
-    const CRuntimeType* targetType = TypeOf(&target);
-    ValueCell* cell = VariableCell(target);
+void CExecutor::ExecAssignment(const CRuntimeNode& target, const NodeInfo* info) {
+    const CRuntimeType* targetType = info ? info->type : TypeOf(&target);
+    ValueCell* cell = info ? ScalarCell(*info) : VariableCell(target);
     Advance();
-    if (m_nCode == COLONEQUAL && targetType->Resolved()->m_nForm != tfArray) {
+    if (m_nCode == COLONEQUAL && (info || targetType->Resolved()->m_nForm != tfArray)) {
         // The variable itself, a scalar.
         Advance();
         const Operand value = EvalValue();
