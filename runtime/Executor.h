@@ -291,6 +291,7 @@ private:
     const CRuntimeNode* ReadNodeInfo(const NodeInfo*& info);
     void PrepareNodeInfo();
     ValueCell* ScalarCell(const NodeInfo& info);
+    bool EvalPlainIndex(int64_t& index);
     const CRuntimeType* BasicTypeRecord(BasicType basic) const;
     void PrepareTypes();
 

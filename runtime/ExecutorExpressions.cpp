@@ -490,7 +490,8 @@ const CRuntimeType* CExecutor::IndexArray(const CRuntimeType* type, uint32_t& ad
     const CRuntimeType* array = type->Resolved();
     for (;;) {
         Advance();
-        int64_t index = IntValueOf(EvalValue());
+        int64_t index;
+        if (!EvalPlainIndex(index)) index = IntValueOf(EvalValue());
         if (array->m_nForm == tfArray && array->m_pElementType) {
             if (index < array->m_nLow || index > array->m_nHigh) {
                 ReportError(reValueRange);
@@ -510,6 +511,30 @@ const CRuntimeType* CExecutor::IndexArray(const CRuntimeType* type, uint32_t& ad
     }
     if (m_nCode == RBRACKET) Advance();
     return type;
+}
+
+// The commonest index, a scalar variable or a literal of the node table
+// followed by "]", taken as EvalValue takes it: its value, with the "]"
+// current. False, with nothing read, for every other index.
+bool CExecutor::EvalPlainIndex(int64_t& index) {
+    if (m_nCode != IDENTIFIER && m_nCode != NUMBER) return false;
+    const uint32_t start = m_reader.GetCursor();
+    if (m_reader.Size() - start < 8) return false;  // the two words are there: nothing runs out
+    const NodeInfo* info;
+    ReadNodeInfo(info);
+    const uint8_t wanted = m_nCode == IDENTIFIER ? roScalar : roLiteral;
+    if (!info || info->role != wanted || m_reader.Next() != RBRACKET) {
+        m_reader.SetCursor(start);
+        return false;
+    }
+    Operand value{info->bits, info->type};
+    if (wanted == roScalar) {
+        const ValueCell* cell = ScalarCell(*info);
+        value = cell ? FromCell(*cell, info->type) : IntOperand(0, info->type);
+    }
+    index = IntValueOf(value);
+    m_nCode = RBRACKET;
+    return true;
 }
 
 // A member of a structure or instance, found by its cell offset inside the
