@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,17 +41,23 @@ inline std::string ReadFileText(const fs::path& path) {
 
 // A loopback port that nothing listens on right now.
 inline uint16_t FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
+    // Below the kernel's ephemeral range (32768 and up), so no outgoing
+    // connection of another test takes the port between this check and the
+    // runtime's listen; picked at random so parallel tests rarely meet.
+    static std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<int> range(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto port = static_cast<uint16_t>(range(pick));
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        if (free) return port;
+    }
+    return 0;
 }
 
 // Whether something accepts connections on the loopback port.
@@ -79,7 +86,8 @@ protected:
         }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Qt's font database keeps fontconfig's caches until the process ends.
-        std::ofstream(scope.Root() / "lsan.supp") << "leak:libfontconfig.so\n";
+        // Qt's core library keeps a few allocations of its own until exit too.
+        std::ofstream(scope.Root() / "lsan.supp") << "leak:libfontconfig.so\nleak:libQt6Core.so\n";
         ::setenv("LSAN_OPTIONS", ("suppressions=" + (scope.Root() / "lsan.supp").string()).c_str(), 1);
         port = FreePort();
         ASSERT_NE(port, 0);
