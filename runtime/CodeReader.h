@@ -48,6 +48,21 @@ public:
         m_place.cursor += 4;
         return word;
     }
+    // The two words at the cursor, without moving it; false when the
+    // stream holds fewer. Skip then passes over them with one move.
+    bool PeekTwo(int32_t& first, int32_t& second) const {
+        if (m_place.size - m_place.cursor < 8) return false;
+        const uint8_t* at = m_place.code + m_place.cursor;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&first, at, sizeof first);
+            std::memcpy(&second, at + 4, sizeof second);
+        } else {
+            first = GetLeInt32(at);
+            second = GetLeInt32(at + 4);
+        }
+        return true;
+    }
+    void SkipTwo() { m_place.cursor += 8; }  // only after PeekTwo answered true
     // A plain word (an id, a line number, a CASE count or bound); 0 past the end.
     int32_t ReadWord() {
         int32_t word = Next();

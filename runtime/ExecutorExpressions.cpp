@@ -342,6 +342,21 @@ void CExecutor::ToDoubles(Operand& left, Operand& right) {
 // primary holds another expression.
 CExecutor::Operand CExecutor::EvalPrimary() {
     if (m_nCode == IDENTIFIER) {
+        // A scalar of the node table without selectors: its id and the code
+        // after it read with one move of the cursor.
+        int32_t id;
+        int32_t next;
+        if (m_pProject && m_reader.PeekTwo(id, next) && static_cast<uint32_t>(id) < m_nodeInfo.size() && next != LBRACKET &&
+            next != PERIOD) {
+            const NodeInfo& scalar = m_nodeInfo[static_cast<size_t>(id)];
+            if (scalar.role == roScalar) {
+                m_reader.SkipTwo();
+                const ValueCell* cell = ScalarCell(scalar);
+                m_nCode = next;
+                if (next == tcPOSITION) AdvanceOverMarkers();
+                return cell ? FromCell(*cell, scalar.type) : IntOperand(0, scalar.type);
+            }
+        }
         const NodeInfo* info;
         const CRuntimeNode* node = ReadNodeInfo(info);
         if (info && info->role == roScalar) {
