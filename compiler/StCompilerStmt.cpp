@@ -10,9 +10,33 @@
 
 namespace plc {
 
-// Parses statements up to a word that closes the list. A closing word (any
-// of them closes any list) is taken in, with the token after it, and the
-// answer is true; otherwise the opener's missing closer is reported.
+namespace {
+
+// Whether a closing word belongs to the statement that opened the list. The
+// body of a POU takes whatever closes it; its closer is checked where the POU
+// ends.
+bool ClosesOpener(int32_t opener, int32_t closer) {
+    switch (opener) {
+    case tcIF:
+        return closer == tcEND_IF;
+    case tcWHILE:
+        return closer == tcEND_WHILE;
+    case tcFOR:
+        return closer == tcEND_FOR;
+    case tcREPEAT:
+        return closer == tcUNTIL;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+// Parses statements up to a word that closes the list. A closing word is
+// taken in, with the token after it, and the answer is true; otherwise the
+// opener's missing closer is reported. The closing word of another statement
+// ('WHILE ... END_IF') still ends the list, but reports the missing closer
+// too: the runtime refuses a body whose closers do not match their openers.
 bool CStCompiler::ParseStatementList(int32_t opener, bool headDone) {
     for (;;) {
         uint64_t before = m_nTokens;
@@ -23,6 +47,7 @@ bool CStCompiler::ParseStatementList(int32_t opener, bool headDone) {
         if (m_nTokens == before) break;  // a statement that took in nothing
     }
     if (IsBlockEnd(Token())) {
+        if (!Is(END_OF_FILE) && !ClosesOpener(opener, Token())) ReportMissingCloser(opener);
         // Nothing but the condition follows UNTIL, so a marker there only
         // continues the line.
         m_nLastCloser = Token();

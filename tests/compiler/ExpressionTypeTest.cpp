@@ -293,7 +293,10 @@ TEST_F(ExpressionTypeTest, ConditionsAndClosers) {
         {"IF b d := 1; END_IF;", {51}},
         {"WHILE b d := 1; END_WHILE;", {53}},
         {"IF b THEN d := 1; ELSIF b THEN d := 2; END_IF;", {35, 34, 3}},
-        {"WHILE b DO d := 1; END_IF;", {}},           // any closing word closes any list
+        {"WHILE b DO d := 1; END_IF;", {36}},         // another statement's closer: the missing one
+        {"IF b THEN d := 1; END_WHILE;", {35}},
+        {"FOR i := 1 TO 2 DO d := 1; END_WHILE;", {38}},
+        {"REPEAT d := 1; END_FOR;", {37, 68, 37}},
         {"WHILE b DO d := 1; ) END_WHILE;", {36, 34, 3}},
         {"FOR i := 1 TO 2 DO d := 1; ) END_FOR;", {38, 34, 3}},
         {"REPEAT d := 1; ) UNTIL b END_REPEAT;", {37, 68, 37, 34, 3}},
