@@ -215,7 +215,7 @@ private:
     bool ValidateCode();
 
     // A refused project: the reason is kept, and shown in a message unless
-    // the Part's own rule is silence (missing files) or its own message (a
+    // the loader's rule is silence (missing files) or a message of its own (a
     // refused header).
     bool Fail(const std::string& why);
     bool FailQuietly(const std::string& why);
