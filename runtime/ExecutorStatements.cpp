@@ -99,8 +99,19 @@ CExecutor::ListEnd CExecutor::ExecStatementList() {
 
 void CExecutor::ExecStatement() {
     if (m_nCode == tcLINE) {
-        m_nLine = m_reader.ReadWord();
-        Advance();
+        // The line number and the statement's first code with one move of
+        // the cursor where the stream holds both.
+        int32_t line;
+        int32_t code;
+        if (m_reader.PeekTwo(line, code)) {
+            m_reader.SkipTwo();
+            m_nLine = line;
+            m_nCode = code;
+            if (code == tcPOSITION) AdvanceOverMarkers();
+        } else {
+            m_nLine = m_reader.ReadWord();
+            Advance();
+        }
     }
     WaitRunEvent();
     if (Unwinding()) return;  // a stop that released the wait, or a fault
@@ -161,6 +172,17 @@ void CExecutor::ExecStatement() {
 void CExecutor::ExecAssignment(const CRuntimeNode& target, const NodeInfo* info) {
     const CRuntimeType* targetType = info ? info->type : TypeOf(&target);
     ValueCell* cell = info ? ScalarCell(*info) : VariableCell(target);
+    int32_t assign;
+    int32_t first;
+    if (info && m_reader.PeekTwo(assign, first) && assign == COLONEQUAL && first != tcPOSITION) {
+        // A scalar of the node table: the := and the expression's first code
+        // with one move of the cursor.
+        m_reader.SkipTwo();
+        m_nCode = first;
+        const Operand value = EvalValue();
+        if (!Unwinding() && !StoreDirect(cell, targetType, value)) StoreScalar(targetType, cell, value);
+        return;
+    }
     Advance();
     if (m_nCode == COLONEQUAL && (info || targetType->Resolved()->m_nForm != tfArray)) {
         // The variable itself, a scalar.
