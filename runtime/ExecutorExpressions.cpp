@@ -421,6 +421,19 @@ CExecutor::Operand CExecutor::EvalNested() {
 // DWORD, REAL and TIME their double through float precision; any other type
 // reports 80.
 CExecutor::Operand CExecutor::EvalLiteral() {
+    // A literal of the node table: its id and the code after it with one
+    // move of the cursor.
+    int32_t id;
+    int32_t next;
+    if (m_pProject && m_reader.PeekTwo(id, next) && static_cast<uint32_t>(id) < m_nodeInfo.size()) {
+        const NodeInfo& literal = m_nodeInfo[static_cast<size_t>(id)];
+        if (literal.role == roLiteral) {
+            m_reader.SkipTwo();
+            m_nCode = next;
+            if (next == tcPOSITION) AdvanceOverMarkers();
+            return Operand{literal.bits, literal.type};
+        }
+    }
     const NodeInfo* info;
     const CRuntimeNode* node = ReadNodeInfo(info);
     if (info && info->role == roLiteral) {
