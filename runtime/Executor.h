@@ -280,10 +280,11 @@ private:
         const CRuntimeType* type = nullptr;  // a scalar's type, a literal's value type
         uint64_t bits = 0;                   // a literal's value
         int32_t offset = 0;                  // a scalar's first cell from its base
-        int32_t span = 1;                    // and its cells
+        uint16_t span = 1;                   // and its cells
         uint8_t role = roOther;
         uint8_t base = 0;  // 0 the frame base, 1 the instance data, 2 the globals
     };
+    static_assert(sizeof(NodeInfo) == 32, "an entry's index is a shift");
     // Up to this many nodes get a table; a larger project goes without.
     static constexpr int32_t kMaxNodeInfo = 1 << 16;
     // The node named by the next word, as ReadNode finds it, with its entry

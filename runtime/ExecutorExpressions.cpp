@@ -64,11 +64,12 @@ void CExecutor::PrepareNodeInfo() {
         const CRuntimeType* type = TypeOf(node);
         if (IsVariable(*node)) {
             const int32_t form = type->Resolved()->m_nForm;
-            if ((form != tfScalar && form != tfEnumeration) || CellOffsetOf(*node) < 0) continue;
+            const int32_t cells = CellsOf(*node) > 0 ? CellsOf(*node) : 1;
+            if ((form != tfScalar && form != tfEnumeration) || CellOffsetOf(*node) < 0 || cells > UINT16_MAX) continue;
             info.role = roScalar;
             info.type = type;
             info.offset = CellOffsetOf(*node);
-            info.span = CellsOf(*node) > 0 ? CellsOf(*node) : 1;
+            info.span = static_cast<uint16_t>(cells);
             switch (node->m_nKind) {
             case nkInput:
             case nkLocal:
