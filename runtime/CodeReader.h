@@ -63,6 +63,22 @@ public:
         return true;
     }
     void SkipTwo() { m_place.cursor += 8; }  // only after PeekTwo answered true
+    // The same for three words.
+    bool PeekThree(int32_t& first, int32_t& second, int32_t& third) const {
+        if (m_place.size - m_place.cursor < 12) return false;
+        const uint8_t* at = m_place.code + m_place.cursor;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&first, at, sizeof first);
+            std::memcpy(&second, at + 4, sizeof second);
+            std::memcpy(&third, at + 8, sizeof third);
+        } else {
+            first = GetLeInt32(at);
+            second = GetLeInt32(at + 4);
+            third = GetLeInt32(at + 8);
+        }
+        return true;
+    }
+    void SkipThree() { m_place.cursor += 12; }  // only after PeekThree answered true
     // A plain word (an id, a line number, a CASE count or bound); 0 past the end.
     int32_t ReadWord() {
         int32_t word = Next();

@@ -196,8 +196,37 @@ CExecutor::Operand CExecutor::EvalOperators(Operand left, int level) {
         const int opLevel = LevelOf(m_nCode);
         if (opLevel < level) return left;  // no operator, or one of a lower level
         const int32_t op = m_nCode;
-        Advance();
-        Operand right = EvalLevel(opLevel + 1);
+        Operand right;
+        int32_t code;
+        int32_t id;
+        int32_t next;
+        const NodeInfo* plain = nullptr;
+        // A right operand that is a scalar without selectors or a literal of
+        // the node table: the three words read with one move of the cursor.
+        if (m_pProject && m_reader.PeekThree(code, id, next) && (code == IDENTIFIER || code == NUMBER) &&
+            static_cast<uint32_t>(id) < m_nodeInfo.size()) {
+            plain = &m_nodeInfo[static_cast<size_t>(id)];
+            if (code == IDENTIFIER ? plain->role != roScalar || next == LBRACKET || next == PERIOD
+                                   : plain->role != roLiteral)
+                plain = nullptr;
+        }
+        if (plain) {
+            m_reader.SkipThree();
+            if (code == IDENTIFIER) {
+                const ValueCell* cell = ScalarCell(*plain);
+                m_nCode = next;
+                if (next == tcPOSITION) AdvanceOverMarkers();
+                right = cell ? FromCell(*cell, plain->type) : IntOperand(0, plain->type);
+            } else {
+                m_nCode = next;
+                if (next == tcPOSITION) AdvanceOverMarkers();
+                right = Operand{plain->bits, plain->type};
+            }
+            if (LevelOf(m_nCode) >= opLevel + 1) right = EvalOperators(right, opLevel + 1);
+        } else {
+            Advance();
+            right = EvalLevel(opLevel + 1);
+        }
         switch (opLevel) {
         case lvOr:
         case lvXor:
