@@ -547,9 +547,11 @@ const CRuntimeType* CExecutor::IndexArray(const CRuntimeType* type, uint32_t& ad
     if (!guard) return CRuntimeType::ErrorType();
     const CRuntimeType* array = type->Resolved();
     for (;;) {
-        Advance();
         int64_t index;
-        if (!EvalPlainIndex(index)) index = IntValueOf(EvalValue());
+        if (!EvalPlainIndex(index)) {
+            Advance();
+            index = IntValueOf(EvalValue());
+        }
         if (array->m_nForm == tfArray && array->m_pElementType) {
             if (index < array->m_nLow || index > array->m_nHigh) {
                 ReportError(reValueRange);
@@ -572,19 +574,21 @@ const CRuntimeType* CExecutor::IndexArray(const CRuntimeType* type, uint32_t& ad
 }
 
 // The commonest index, a scalar variable or a literal of the node table
-// followed by "]", taken as EvalValue takes it: its value, with the "]"
-// current. False, with nothing read, for every other index.
+// followed by "]", from the cursor after the "[" or ",", taken as Advance
+// and EvalValue take it: its value, with the "]" current, the three words
+// read with one move of the cursor. False, with nothing read, for every
+// other index.
 bool CExecutor::EvalPlainIndex(int64_t& index) {
-    if (m_nCode != IDENTIFIER && m_nCode != NUMBER) return false;
-    const uint32_t start = m_reader.GetCursor();
-    if (m_reader.Size() - start < 8) return false;  // the two words are there: nothing runs out
-    const NodeInfo* info;
-    ReadNodeInfo(info);
-    const uint8_t wanted = m_nCode == IDENTIFIER ? roScalar : roLiteral;
-    if (!info || info->role != wanted || m_reader.Next() != RBRACKET) {
-        m_reader.SetCursor(start);
+    int32_t code;
+    int32_t id;
+    int32_t close;
+    if (!m_pProject || !m_reader.PeekThree(code, id, close) || close != RBRACKET ||
+        (code != IDENTIFIER && code != NUMBER) || static_cast<uint32_t>(id) >= m_nodeInfo.size())
         return false;
-    }
+    const NodeInfo* info = &m_nodeInfo[static_cast<size_t>(id)];
+    const uint8_t wanted = code == IDENTIFIER ? roScalar : roLiteral;
+    if (info->role != wanted) return false;
+    m_reader.SkipThree();
     Operand value{info->bits, info->type};
     if (wanted == roScalar) {
         const ValueCell* cell = ScalarCell(*info);
