@@ -3,6 +3,8 @@
 // breakpoint or takes a single step (straight from its task's thread), and
 // the program values queued after the programs' cycles.
 
+#include <string>
+
 #include "link/LinkCodes.h"
 #include "runtime/MsgSendQueueWnd.h"
 #include "runtime/RuntimeChannel.h"
@@ -14,7 +16,11 @@ bool CTargetController::SendDirect(uint16_t code, std::vector<uint8_t> data, std
     CRuntimeChannel* channel = m_pChannel.get();
     if (channel == nullptr) return false;
     CommMessage message(code, std::move(data));
-    return channel->RequestWhenFree(message, std::move(stop));
+    const bool sent = channel->RequestWhenFree(message, stop);
+    if (!sent && !stop.stop_requested())
+        m_channelSettings.Log("notification " + std::to_string(code) +
+                              " not sent: the channel stayed busy or the development system did not answer");
+    return sent;
 }
 
 void CTargetController::SendValuesAndPosition(const ProgramListNode& program) {

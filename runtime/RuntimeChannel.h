@@ -35,8 +35,10 @@ public:
         kFailed,  // no peer, no connection or no reply; the message is as it was
     };
 
-    // How long the hooks wait for a busy channel.
-    static constexpr uint32_t kDirectSendWaitMs = 5000;
+    // How long the hooks wait for a busy channel: as long as the request that
+    // holds it may wait for its reply, so a stop position is not dropped
+    // behind one slow reply.
+    static constexpr uint32_t kDirectSendWaitMs = 15000;
     // The step of that wait, in which a freed channel or a stop is noticed.
     static constexpr int kBusyPollMs = 10;
 
