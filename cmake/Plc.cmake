@@ -26,5 +26,5 @@ function(plc_test name)
     PLC_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PLC_BIN_DIR="${PLC_BIN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1" ${A_PROPERTIES})
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1" ${A_PROPERTIES})
 endfunction()

@@ -35,4 +35,5 @@ for source in fuzz/*.cpp; do
 done
 echo "fuzz: $fuzzed passed, 0 failed"
 
+export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600

@@ -69,7 +69,7 @@ TEST_F(TarvoChainTest, TheSampleProjectRunsDebugsAndEndsAcrossTheCoreTheRuntimeA
                       "break", "clear", "25", "1", "6", "undebug"},
                      &output),
               0)
-        << output;
+        << output << TarvoLog();
     const size_t first = output.find("stop: position 25, POU 1, node type 6");
     const size_t next = output.find("stop: position 27, POU 1, node type 6");
     EXPECT_NE(first, std::string::npos) << output;
