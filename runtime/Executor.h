@@ -282,7 +282,7 @@ private:
         int32_t offset = 0;                  // a scalar's first cell from its base
         uint16_t span = 1;                   // and its cells
         uint8_t role = roOther;
-        uint8_t base = 0;  // 0 the frame base, 1 the instance data, 2 the globals
+        uint8_t base = 0;  // the area: exec::kAreaFrame, kAreaInstance or kAreaGlobals
     };
     static_assert(sizeof(NodeInfo) == 32, "an entry's index is a shift");
     // Up to this many nodes get a table; a larger project goes without.
@@ -291,6 +291,7 @@ private:
     // of the table (none without one).
     const CRuntimeNode* ReadNodeInfo(const NodeInfo*& info);
     void PrepareNodeInfo();
+    ValueCell* AreaCells(uint8_t area, int64_t& room);
     ValueCell* ScalarCell(const NodeInfo& info);
     bool EvalPlainIndex(int64_t& index);
     const CRuntimeType* BasicTypeRecord(BasicType basic) const;

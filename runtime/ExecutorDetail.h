@@ -50,6 +50,24 @@ inline Operand FromCell(const ValueCell& cell, const CRuntimeType* type) {
 // What a primary that is none gives: 0 of the error type.
 inline Operand NoOperand() { return {0, CRuntimeType::ErrorType()}; }
 
+// The variable areas that cell offsets count from.
+inline constexpr uint8_t kAreaFrame = 0;     // the current call frame
+inline constexpr uint8_t kAreaInstance = 1;  // the instance data of the program or block
+inline constexpr uint8_t kAreaGlobals = 2;   // the global variables
+inline uint8_t AreaOfKind(int32_t kind) {
+    switch (kind) {
+    case nkInput:
+    case nkLocal:
+    case nkOutput:
+        return kAreaInstance;
+    case nkGlobal:
+    case nkExternal:
+        return kAreaGlobals;
+    default:
+        return kAreaFrame;
+    }
+}
+
 }  // namespace exec
 
 // ---------------------------------------------------------------------------
@@ -108,24 +126,28 @@ inline const CRuntimeNode* CExecutor::ReadNodeInfo(const NodeInfo*& info) {
     return m_pProject->GetNodeById(id);
 }
 
+// The first cell of a variable area and the cells from it to the area's end
+// (none and 0 for globals that are not there).
+inline ValueCell* CExecutor::AreaCells(uint8_t area, int64_t& room) {
+    switch (area) {
+    case exec::kAreaInstance:
+        room = m_frame.instanceRoom;
+        return m_frame.instanceCells;
+    case exec::kAreaGlobals: {
+        ValueCell* base = m_pGlobals ? m_pGlobals->Cell(m_pGlobals->GetFrame()) : nullptr;
+        room = base ? int64_t{CValueStack::kCellCount} - m_pGlobals->GetFrame() : 0;
+        return base;
+    }
+    default:
+        room = m_frame.room;
+        return m_frame.cells;
+    }
+}
+
 // The cell of a scalar variable of the node table, as VariableCell finds it.
 inline ValueCell* CExecutor::ScalarCell(const NodeInfo& info) {
-    ValueCell* base;
     int64_t room;
-    switch (info.base) {
-    case 1:
-        base = m_frame.instanceCells;
-        room = m_frame.instanceRoom;
-        break;
-    case 2:
-        base = m_pGlobals ? m_pGlobals->Cell(m_pGlobals->GetFrame()) : nullptr;
-        room = base ? int64_t{CValueStack::kCellCount} - m_pGlobals->GetFrame() : 0;
-        break;
-    default:
-        base = m_frame.cells;
-        room = m_frame.room;
-        break;
-    }
+    ValueCell* base = AreaCells(info.base, room);
     if (!base || int64_t{info.offset} + info.span > room) return nullptr;
     return base + info.offset;
 }
@@ -290,14 +312,11 @@ inline uint32_t CExecutor::VariableAddress(const CRuntimeNode& node) {
     const int32_t offset = exec::CellOffsetOf(node);
     if (offset < 0) return kNullHandle;
     uint32_t base;
-    switch (node.m_nKind) {
-    case nkInput:
-    case nkLocal:
-    case nkOutput:
+    switch (exec::AreaOfKind(node.m_nKind)) {
+    case exec::kAreaInstance:
         base = m_frame.instanceData;
         break;
-    case nkGlobal:
-    case nkExternal:
+    case exec::kAreaGlobals:
         base = m_pGlobals ? m_pGlobals->HandleOf(m_pGlobals->GetFrame()) : kNullHandle;
         break;
     default:
@@ -313,25 +332,8 @@ inline uint32_t CExecutor::VariableAddress(const CRuntimeNode& node) {
 inline ValueCell* CExecutor::VariableCell(const CRuntimeNode& node) {
     const int64_t offset = exec::CellOffsetOf(node);
     const int32_t cells = exec::CellsOf(node);
-    ValueCell* base;
     int64_t room;
-    switch (node.m_nKind) {
-    case nkInput:
-    case nkLocal:
-    case nkOutput:
-        base = m_frame.instanceCells;
-        room = m_frame.instanceRoom;
-        break;
-    case nkGlobal:
-    case nkExternal:
-        base = m_pGlobals ? m_pGlobals->Cell(m_pGlobals->GetFrame()) : nullptr;
-        room = base ? int64_t{CValueStack::kCellCount} - m_pGlobals->GetFrame() : 0;
-        break;
-    default:
-        base = m_frame.cells;
-        room = m_frame.room;
-        break;
-    }
+    ValueCell* base = AreaCells(exec::AreaOfKind(node.m_nKind), room);
     if (!base || offset < 0 || offset + (cells > 0 ? cells : 1) > room) return nullptr;
     return base + offset;
 }

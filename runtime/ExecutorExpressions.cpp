@@ -70,20 +70,7 @@ void CExecutor::PrepareNodeInfo() {
             info.type = type;
             info.offset = CellOffsetOf(*node);
             info.span = static_cast<uint16_t>(cells);
-            switch (node->m_nKind) {
-            case nkInput:
-            case nkLocal:
-            case nkOutput:
-                info.base = 1;
-                break;
-            case nkGlobal:
-            case nkExternal:
-                info.base = 2;
-                break;
-            default:
-                info.base = 0;
-                break;
-            }
+            info.base = AreaOfKind(node->m_nKind);
             continue;
         }
         const BasicType basic = type->Basic();
