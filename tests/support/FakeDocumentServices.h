@@ -1,0 +1,73 @@
+#pragma once
+// A document-services fake for the project model's tests: it records every
+// call, creates POU files as plain files with their initial text, and
+// answers the save-all question as the test scripts it.
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Gbk.h"
+#include "workspace/DocumentServices.h"
+
+namespace plc::test {
+
+class FakeDocumentServices : public IDocumentServices {
+public:
+    struct Created {
+        std::string path, ownerName, text;
+        int nodeType, pouId, partKind;
+        bool visible;
+    };
+
+    // Scripted answers.
+    bool saveAllResult = true;
+    bool createResult = true;
+
+    // What was asked.
+    std::vector<Created> created;
+    std::vector<std::string> calls;
+    std::vector<std::string> closedPaths;
+    std::vector<std::string> recent;
+    std::optional<bool> menu;
+
+    bool CreatePouDocument(const std::string& path, const std::string& ownerName, const std::string& initialText,
+                           int nodeType, int pouId, int partKind, bool visible) override {
+        calls.push_back("CreatePouDocument");
+        created.push_back({path, ownerName, initialText, nodeType, pouId, partKind, visible});
+        if (!createResult) return false;
+        std::optional<std::string> native = GbkToUtf8(path);
+        if (!native) return false;
+        std::ofstream out(*native, std::ios::binary | std::ios::trunc);
+        out << initialText;
+        return static_cast<bool>(out);
+    }
+    void SaveModifiedDocuments() override { calls.push_back("SaveModifiedDocuments"); }
+    bool SaveAllModified() override {
+        calls.push_back("SaveAllModified");
+        return saveAllResult;
+    }
+    void CloseAllDocuments() override { calls.push_back("CloseAllDocuments"); }
+    int CloseDocumentByPath(const std::string& path) override {
+        calls.push_back("CloseDocumentByPath");
+        closedPaths.push_back(path);
+        return 0;
+    }
+    std::optional<std::string> GetPouSourceText(const std::string&, int, int, bool) override {
+        calls.push_back("GetPouSourceText");
+        return std::nullopt;
+    }
+    void BroadcastOnlineState(bool, bool) override { calls.push_back("BroadcastOnlineState"); }
+    void ShowDocumentMenu(bool projectOpen) override {
+        calls.push_back(projectOpen ? "ShowDocumentMenu(project)" : "ShowDocumentMenu(none)");
+        menu = projectOpen;
+    }
+    void RefreshVariableWorksheet() override { calls.push_back("RefreshVariableWorksheet"); }
+    void AddToRecentFiles(const std::string& path) override {
+        calls.push_back("AddToRecentFiles");
+        recent.push_back(path);
+    }
+};
+
+}  // namespace plc::test

@@ -1,0 +1,101 @@
+#include "workspace/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace plc {
+namespace {
+
+struct CountingDoc : CDocument {
+    int deleted = 0;
+    void DeleteContents() override { ++deleted; }
+};
+
+struct RecordingView : IDocumentView {
+    std::vector<std::string>* log;
+    std::string name;
+    CDocument* doc = nullptr;
+    bool detachOnClose = false;
+    RecordingView(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    void OnDocumentUpdate() override { log->push_back(name + " update"); }
+    void OnDocumentClosing() override {
+        log->push_back(name + " closing");
+        if (detachOnClose && doc) doc->RemoveView(this);
+    }
+};
+
+TEST(DocumentTest, PathSetsTitleAndTellsRecentListOnlyWhenAsked) {
+    CDocument doc;
+    std::vector<std::string> recent;
+    doc.SetPathHandler([&](const std::string& p) { recent.push_back(p); });
+    doc.SetPathName("/home/u/Project/P1/P1.qvp");
+    EXPECT_EQ(doc.GetPathName(), "/home/u/Project/P1/P1.qvp");
+    EXPECT_EQ(doc.GetTitle(), "P1.qvp");
+    doc.SetPathName("C:\\Project\\P2\\P2.qvp", false);
+    EXPECT_EQ(doc.GetTitle(), "P2.qvp");
+    EXPECT_EQ(recent, std::vector<std::string>{"/home/u/Project/P1/P1.qvp"});
+    doc.ClearPathName();
+    EXPECT_EQ(doc.GetPathName(), "");
+    EXPECT_EQ(doc.GetTitle(), "");
+}
+
+TEST(DocumentTest, ViewsKeepAttachmentOrderAndAttachOnce) {
+    std::vector<std::string> log;
+    RecordingView a(&log, "a"), b(&log, "b"), c(&log, "c");
+    CDocument doc;
+    EXPECT_FALSE(doc.HasViews());
+    doc.AddView(&b);
+    doc.AddView(&a);
+    doc.AddView(&b);
+    doc.AddView(nullptr);
+    doc.AddView(&c);
+    EXPECT_EQ(doc.GetViews(), (std::vector<IDocumentView*>{&b, &a, &c}));
+    doc.RemoveView(&a);
+    doc.UpdateAllViews();
+    EXPECT_EQ(log, (std::vector<std::string>{"b update", "c update"}));
+}
+
+TEST(DocumentTest, NewEmptiesContentsAndClearsPathAndFlag) {
+    CountingDoc doc;
+    doc.SetPathName("/x/a.st", false);
+    doc.SetModifiedFlag();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.deleted, 1);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), "");
+}
+
+TEST(DocumentTest, CloseTellsAndDetachesEveryViewThenCallsOwnerLast) {
+    std::vector<std::string> log;
+    RecordingView a(&log, "a"), b(&log, "b");
+    CountingDoc doc;
+    a.doc = &doc;
+    a.detachOnClose = true;
+    doc.AddView(&a);
+    doc.AddView(&b);
+    doc.SetModifiedFlag();
+    doc.SetCloseHandler([&](CDocument* d) {
+        EXPECT_EQ(d, &doc);
+        EXPECT_FALSE(d->HasViews());
+        EXPECT_EQ(static_cast<CountingDoc*>(d)->deleted, 1);
+        log.push_back("owner");
+    });
+    doc.OnCloseDocument();
+    EXPECT_EQ(log, (std::vector<std::string>{"a closing", "b closing", "owner"}));
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(DocumentTest, BaseHasNoStoredFormAndSaveNeedsAPath) {
+    CountingDoc doc;
+    doc.SetModifiedFlag();
+    EXPECT_FALSE(doc.DoFileSave());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.OnOpenDocument("/nonexistent/x"));
+    EXPECT_EQ(doc.deleted, 1);
+}
+
+}  // namespace
+}  // namespace plc
