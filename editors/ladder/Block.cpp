@@ -1,0 +1,141 @@
+#include "editors/ladder/Block.h"
+
+#include <algorithm>
+
+#include "editors/ladder/LadderEditorView.h"
+#include "editors/ladder/LadderServices.h"
+
+namespace plc {
+
+namespace {
+bool HasVariable(const std::vector<LadderPort>& list, const std::string& name) {
+    for (const LadderPort& p : list)
+        if (PortName(p) == name) return true;
+    return false;
+}
+}  // namespace
+
+CBlock::CBlock() : CLadderNode(TypeBlock, 2, 2) {}
+
+void CBlock::UpdateHeight() {
+    size_t ports = std::max(m_define.m_inputs.size(), m_define.m_outputs.size());
+    m_nHeight = static_cast<int32_t>(std::max<size_t>(2, ports / 2 + 1));
+}
+
+void CBlock::UpdatePortScopes(const std::vector<LadderPort>& locals, const std::vector<LadderPort>& globals) {
+    for (auto* list : {&m_define.m_inputs, &m_define.m_outputs})
+        for (LadderPort& port : *list) {
+            if (HasVariable(locals, PortConnection(port)))
+                SetPortScope(port, "LOCAL");
+            else if (HasVariable(globals, PortConnection(port)))
+                SetPortScope(port, "GLOBAL");
+        }
+}
+
+CellSize CBlock::CalcSize() {
+    UpdateHeight();
+    if (m_nRelation != Series) {
+        LadderMessage("这个块结点在计算尺寸时失败！", LadderIcon::Question);
+        return {0, 0};
+    }
+    CellSize a = m_pA ? m_pA->CalcSize() : CellSize{};
+    return {a.cx + 2, std::max(m_nHeight, a.cy)};
+}
+
+void CBlock::Draw(IPainter& painter) {
+    PaintPoint o = Origin();
+    const int w = m_nWidth;
+    const int h = m_nHeight;
+    int wire = o.y + CLadderEditorView::kWireOffset;
+    painter.SetPen(LadderPen(m_crLine, 1));
+    painter.DrawLine({o.x, wire}, {o.x + 50, wire});
+    painter.DrawLine({o.x + 100 * w - 50, wire}, {o.x + 100 * w, wire});
+    PaintRect box{o.x + 50, o.y + 4, o.x + 50 + 100 * (w - 1), o.y + 4 + 40 * h - 8};
+    painter.SetBrush({0x8080FF, false});
+    painter.DrawRectangle(box);
+    m_rcDrawn = {box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+    DrawText(m_define.m_strTypeName, 50 * w, 13, 0, painter);
+    DrawText(m_define.m_strInstanceName, 50 * w, -1, 0, painter);
+    for (size_t i = 0; i < m_define.m_inputs.size(); ++i) {
+        const LadderPort& port = m_define.m_inputs[i];
+        int dy = 25 + 20 * static_cast<int>(i);
+        painter.SetPen(LadderPen(m_crLine, 1));
+        painter.DrawLine({box.left, o.y + dy}, {box.left - 10, o.y + dy});
+        DrawText(PortName(port), 50, dy, 1, painter);
+        if (PortName(port) != "EN") DrawText(PortConnection(port), 44, dy, 2, painter);
+    }
+    for (size_t j = 0; j < m_define.m_outputs.size(); ++j) {
+        const LadderPort& port = m_define.m_outputs[j];
+        int dy = 25 + 20 * static_cast<int>(j);
+        painter.SetPen(LadderPen(m_crLine, 1));
+        painter.DrawLine({box.right, o.y + dy}, {box.right + 10, o.y + dy});
+        DrawText(PortName(port), 100 * w - 50, dy, 2, painter);
+        if (PortName(port) != "ENO") DrawText(PortConnection(port), 100 * w - 44, dy, 1, painter);
+    }
+}
+
+CellSize CBlock::Layout(CLadderEditorView& view, IPainter& painter) {
+    UpdateHeight();
+    if (m_nRelation != Series) {
+        LadderMessage("块结点出现了并联的情况", LadderIcon::Question);
+        m_cell = m_area;
+        Draw(painter);
+        Register(view, m_nWidth, m_nHeight);
+        return {2, m_nHeight};
+    }
+    CellSize a;
+    if (m_pA) a = LayoutChild(*m_pA, m_area, view, painter);
+    m_cell = {m_area.m_nColumn + a.cx, m_area.m_nRow, m_area.m_nWidth, m_area.m_nRung};
+    Draw(painter);
+    Register(view, m_nWidth, m_nHeight);
+    return {a.cx + 2, std::max(m_nHeight, a.cy)};
+}
+
+void CBlock::DrawValues(CLadderEditorView& view, IPainter& painter) {
+    DrawChildValues(view, painter);
+    PaintPoint o = Origin();
+    const int w = m_nWidth;
+    PaintColour oldText = 0x0000FF;
+    auto drawValue = [&](const LadderPort& port, size_t index, bool input) {
+        std::string name = view.PortValueName(PortScope(port), PortConnection(port));
+        if (name.empty()) return;
+        int k = static_cast<int>(index);
+        int boxLeft = input ? o.x - 27 : o.x + 100 * w - 43;
+        painter.FillRect({boxLeft, o.y + 17 + 20 * k, boxLeft + 70, o.y + 33 + 20 * k}, 0xFFFFFF);
+        painter.SetTextColour(0x008000);
+        painter.SetBackgroundColour(0xFFFFFF);
+        painter.SetBackgroundMode(BackgroundMode::Opaque);
+        std::string value = view.ValueText(name);
+        if (input)
+            DrawText(value, 44, 25 + 20 * k, 2, painter);
+        else
+            DrawText(value, 100 * w - 44, 25 + 20 * k, 1, painter);
+        painter.SetTextColour(oldText);
+        painter.SetBackgroundMode(BackgroundMode::Transparent);
+    };
+    for (size_t i = 0; i < m_define.m_inputs.size(); ++i) drawValue(m_define.m_inputs[i], i, true);
+    for (size_t j = 0; j < m_define.m_outputs.size(); ++j) drawValue(m_define.m_outputs[j], j, false);
+}
+
+std::string CBlock::GenerateST(LadderTextRun& run, int tempIndex) {
+    const std::string& i = m_define.m_strInstanceName;
+    AddUnique(i + " : " + m_define.m_strTypeName + ";\r\n", run.variables);
+    if (!m_define.m_inputs.empty()) {
+        std::string a = m_pA ? m_pA->GenerateST(run, tempIndex) : std::string("TRUE");
+        run.code.push_back(i + "." + PortName(m_define.m_inputs[0]) + " := " + a + ";\r\n");
+        for (size_t k = 1; k < m_define.m_inputs.size(); ++k) {
+            const LadderPort& p = m_define.m_inputs[k];
+            if (!PortConnection(p).empty())
+                run.code.push_back(i + "." + PortName(p) + " := " + PortConnection(p) + ";\r\n");
+        }
+    }
+    run.code.push_back(i + "();\r\n");
+    for (size_t k = 1; k < m_define.m_outputs.size(); ++k) {
+        const LadderPort& q = m_define.m_outputs[k];
+        if (!PortConnection(q).empty())
+            run.code.push_back(PortConnection(q) + " := " + i + "." + PortName(q) + ";\r\n");
+    }
+    return m_define.m_outputs.empty() ? i + "." : i + "." + PortName(m_define.m_outputs[0]);
+}
+
+}  // namespace plc

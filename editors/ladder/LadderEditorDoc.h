@@ -1,0 +1,129 @@
+#pragma once
+// The document of one ladder body: the rungs, the cell grid the last drawing
+// filled, the selection, the breakpoint rungs and the element-name counters;
+// the structured text generated from the rungs; the tree edits the view's
+// commands use.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editors/ladder/LadderGrid.h"
+#include "editors/ladder/LadderNode.h"
+#include "editors/ladder/LadderServices.h"
+
+namespace plc {
+
+class CLadderEditorView;
+
+class CLadderEditorDoc {
+public:
+    CLadderEditorDoc();
+    virtual ~CLadderEditorDoc();
+    CLadderEditorDoc(const CLadderEditorDoc&) = delete;
+    CLadderEditorDoc& operator=(const CLadderEditorDoc&) = delete;
+
+    // Identity of the POU the body belongs to.
+    int32_t m_nNodeType = -1;
+    int32_t m_nPouId = -1;
+    std::string m_strOwnerName;
+    ILadderServices* m_pServices = nullptr;
+
+    // Views.
+    void AttachView(CLadderEditorView* view);
+    void DetachView(CLadderEditorView* view);
+    const std::vector<CLadderEditorView*>& GetViews() const { return m_views; }
+    void UpdateAllViews();
+
+    // Deletes every rung.
+    virtual void DeleteContents();
+
+    // Rungs, selection, grid.
+    std::vector<std::unique_ptr<CLadderNode>>& GetRungs() { return m_rungs; }
+    const std::vector<std::unique_ptr<CLadderNode>>& GetRungs() const { return m_rungs; }
+    void Select(CLadderNode* node) {
+        m_pSelected = node;
+        m_bSelectionShown = node != nullptr;
+    }
+    void ClearSelection() { Select(nullptr); }
+    CLadderNode* GetSelected() const { return m_pSelected; }
+    bool IsSelectionShown() const { return m_bSelectionShown; }
+    bool SetSelectionShown(bool shown) {
+        bool old = m_bSelectionShown;
+        m_bSelectionShown = shown;
+        return old;
+    }
+    CellSize GetGridSize() const { return {m_nColumns, m_nRows}; }
+    CLadderGrid& GetGrid() { return m_grid; }
+    const CLadderGrid& GetGrid() const { return m_grid; }
+
+    // Element-name counters ("t%03d", "c%03d" after an increment).
+    std::string NextCoilName();
+    std::string NextContactName();
+    int32_t m_nCoilCounter = 0;
+    int32_t m_nContactCounter = 0;
+
+    // Breakpoints by rung: 1 when the rung was in the list and is removed,
+    // 0 when it is appended.
+    int ToggleBreakpoint(int rung);
+    const std::list<int>& GetBreakpointList() const { return m_breakpoints; }
+    bool ClearBreakpoints() {
+        m_breakpoints.clear();
+        return true;
+    }
+
+    // Structured text.
+    std::string GetSourceText() const;
+    std::string GetDebugSourceText() const;
+    std::string GetTempDeclarations() const;
+    void RegisterTempVars();
+
+    // Variables the compile service lists for this POU (class 6) and the
+    // globals (class 3); nothing without services.
+    void GetLocalVars(std::vector<LadderPort>& list) const;
+    void GetGlobalVars(std::vector<LadderPort>& list) const;
+    void UpdateScopes();
+
+    // Online operations.
+    int RefreshOnlineValues();
+    bool SetOnlineDisplay(bool on);
+    bool ShowDebugPosition(int rung);
+
+    // Tree edits on the selected element. Each takes the new element with its
+    // relation set; on success it stands in the tree (the caller selects it),
+    // else it is discarded, nothing is selected and false is returned.
+    bool AddRight(std::unique_ptr<CLadderNode> node);
+    bool AddLeft(std::unique_ptr<CLadderNode> node);
+    bool AddParallel(std::unique_ptr<CLadderNode> node);
+    bool InsertBeforeCoil(std::unique_ptr<CLadderNode> block);
+    void DeleteSelected();
+
+protected:
+    CLadderNode* m_pSelected = nullptr;
+    int32_t m_nColumns = CLadderGrid::kColumns;
+    int32_t m_nRows = CLadderGrid::kRows;
+    std::vector<std::unique_ptr<CLadderNode>> m_rungs;
+    CLadderGrid m_grid;
+    std::list<int> m_breakpoints;
+    bool m_bSelectionShown = false;
+    std::vector<CLadderEditorView*> m_views;
+
+private:
+    // The code lines of every rung, with the range each rung produced.
+    void Generate(LadderTextRun& run, std::vector<std::pair<size_t, size_t>>* ranges) const;
+    std::unique_ptr<CLadderNode>& SlotOf(CLadderNode* node);
+    // Puts repl where old stands and gives old back; a B slot gets a branch.
+    std::unique_ptr<CLadderNode> Put(CLadderNode* old, std::unique_ptr<CLadderNode> repl);
+    bool RefuseAdd(std::unique_ptr<CLadderNode>& node);
+};
+
+// The position marker put in front of a coil line for breakpoints by rung.
+std::string LadderMarker(int32_t nodeType, int32_t pouId, int rung);
+// Marks the lines of one rung: each line that starts with the name as a whole
+// identifier followed, past any non-identifier characters, by ":=".
+void MarkCoilLines(std::vector<std::string>& lines, size_t first, size_t last, const std::string& name,
+                   const std::string& marker);
+
+}  // namespace plc

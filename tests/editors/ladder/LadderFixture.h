@@ -1,0 +1,151 @@
+#pragma once
+// Builders for rungs, a recording message sink, and a description of a tree
+// for comparisons.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editors/ladder/Block.h"
+#include "editors/ladder/Coil.h"
+#include "editors/ladder/Comment.h"
+#include "editors/ladder/Contact.h"
+#include "editors/ladder/LadderEditorDoc.h"
+#include "editors/ladder/LadderServices.h"
+#include "editors/ladder/LogicNode.h"
+
+namespace plc::test {
+
+using NodePtr = std::unique_ptr<CLadderNode>;
+
+inline NodePtr Contact(const std::string& name, int relation = 1, int kind = 0, NodePtr a = nullptr,
+                       NodePtr b = nullptr) {
+    auto c = std::make_unique<CContact>();
+    c->SetName(name);
+    c->SetRelation(relation);
+    c->SetKind(kind);
+    c->SetA(std::move(a));
+    c->SetB(std::move(b));
+    return c;
+}
+// A series chain of contacts, left to right.
+inline NodePtr Chain(std::vector<std::string> names, NodePtr tail = nullptr) {
+    NodePtr next = std::move(tail);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) next = Contact(*it, 1, 0, std::move(next));
+    return next;
+}
+inline NodePtr Coil(const std::string& name, NodePtr a = nullptr, int kind = 0) {
+    auto c = std::make_unique<CCoil>();
+    c->SetName(name);
+    c->SetRelation(1);
+    c->SetKind(kind);
+    c->SetA(std::move(a));
+    return c;
+}
+// Series group: content (a parallel chain) in B, what follows in A.
+inline NodePtr SeriesGroup(NodePtr content, NodePtr next = nullptr) {
+    auto g = std::make_unique<CLogicNode>(1);
+    g->SetB(std::move(content));
+    g->SetA(std::move(next));
+    return g;
+}
+// Parallel group: content (a series chain) in A, the next branch in B.
+inline NodePtr ParallelGroup(NodePtr content, NodePtr below = nullptr) {
+    auto g = std::make_unique<CLogicNode>(2);
+    g->SetA(std::move(content));
+    g->SetB(std::move(below));
+    return g;
+}
+inline std::unique_ptr<CBlock> Block(const std::string& instance, const std::string& type,
+                                     std::vector<LadderPort> inputs, std::vector<LadderPort> outputs,
+                                     NodePtr a = nullptr) {
+    auto b = std::make_unique<CBlock>();
+    b->SetRelation(1);
+    b->m_define.m_strInstanceName = instance;
+    b->m_define.m_strTypeName = type;
+    b->m_define.m_inputs = std::move(inputs);
+    b->m_define.m_outputs = std::move(outputs);
+    b->SetA(std::move(a));
+    return b;
+}
+inline NodePtr Comment(const std::string& text) {
+    auto c = std::make_unique<CComment>();
+    c->m_strText = text;
+    return c;
+}
+
+// The tree as text: class, name, relation and kind, then (A|B).
+inline std::string Dump(const CLadderNode* n) {
+    if (!n) return "-";
+    std::string s;
+    switch (n->GetType()) {
+    case CLadderNode::TypeCoil:
+        s = "coil " + n->GetName() + "/" + std::to_string(static_cast<const CCoil*>(n)->GetKind());
+        break;
+    case CLadderNode::TypeContact:
+        s = n->GetName() + "/" + std::to_string(static_cast<const CContact*>(n)->GetKind());
+        break;
+    case CLadderNode::TypeBlock:
+        s = "block " + n->GetName();
+        break;
+    case CLadderNode::TypeGroup:
+        s = "group";
+        break;
+    default:
+        return "comment " + static_cast<const CComment*>(n)->m_strText;
+    }
+    s += " r" + std::to_string(n->GetRelation());
+    if (n->m_pA || n->m_pB) s += "(" + Dump(n->m_pA.get()) + "|" + Dump(n->m_pB.get()) + ")";
+    return s;
+}
+
+class RecordingMessages : public ILadderMessages {
+public:
+    struct Message {
+        std::string text;
+        LadderIcon icon;
+    };
+    RecordingMessages() { SetLadderMessages(this); }
+    ~RecordingMessages() override { SetLadderMessages(nullptr); }
+    void Show(const std::string& text, const std::string&, LadderIcon icon) override { shown.push_back({text, icon}); }
+    std::vector<Message> shown;
+};
+
+// Services with fixed answers, recording the declarations asked for.
+class FakeLadderServices : public ILadderServices {
+public:
+    bool IsEditAllowed() override { return editAllowed; }
+    std::string GetDeclarationText(int32_t, int32_t, int32_t declClass) override {
+        return declClass == 6 ? "locals" : "globals";
+    }
+    std::vector<LadderPort> ListVariables(const std::string& text, bool global) override {
+        (void)text;
+        return global ? globals : locals;
+    }
+    std::string FormatValue(const std::string& valueName) override {
+        asked.push_back(valueName);
+        auto it = values.find(valueName);
+        return it == values.end() ? std::string() : it->second;
+    }
+    bool InsertVariableDeclaration(int32_t nodeType, int32_t pouId, const std::string& name,
+                                   const std::string& type, const std::string& init, int32_t declClass) override {
+        inserted.push_back(std::to_string(nodeType) + "," + std::to_string(pouId) + "," + name + "," + type + "," +
+                           init + "," + std::to_string(declClass));
+        return true;
+    }
+    bool editAllowed = true;
+    std::vector<LadderPort> locals;
+    std::vector<LadderPort> globals;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> asked;
+    std::vector<std::string> inserted;
+};
+
+// Checks the shape rules: parent links, which slot holds what, groups of
+// two or more. Empty when the tree keeps them.
+std::string ShapeFault(const CLadderNode* root);
+
+}  // namespace plc::test
