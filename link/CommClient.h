@@ -19,13 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "link/ICommClient.h"
 #include "link/IMsgChannelOwner.h"
 #include "link/MsgChannel.h"
 #include "link/NotificationSink.h"
 
 namespace plc {
 
-class CCommClient : public IMsgChannelOwner {
+class CCommClient : public IMsgChannelOwner, public ICommClient {
 public:
     // Receives the three integers of a stop position (position, POU id, node type).
     using PositionCallback = std::function<void(const int32_t* position)>;
@@ -51,7 +52,7 @@ public:
     // Request 2: 1 when the step was made (reply code 0), else 0.
     int SingleStep(const std::string& pouName);
     // Request 1 with operation 1 (set) or 2: 1 when a reply came.
-    int SetBreakpoint(const int32_t position[3], bool set);
+    int SetBreakpoint(const int32_t position[3], bool set) override;
     // Request 1 with operation 255: 1 when a reply came.
     int ClearAllBreakpoints();
     // Request 6 with the file's name (after the path's last '/' or '\', empty

@@ -78,6 +78,19 @@ size_t GbkCutLength(std::string_view text, size_t maxBytes) {
     return i;
 }
 
+GbkBoundaries GbkCharBoundaries(std::string_view line, size_t column) {
+    if (column > line.size()) column = line.size();
+    size_t previous = 0;
+    size_t i = 0;
+    while (i < line.size()) {
+        size_t width = (IsGbkLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size()) ? 2 : 1;
+        if (i + width > column) return {i, previous, i + width};
+        previous = i;
+        i += width;
+    }
+    return {line.size(), previous, line.size()};
+}
+
 void PrintGbk(std::FILE* stream, std::string_view gbk) {
     std::string u = GbkToUtf8Lossy(gbk);
     std::fwrite(u.data(), 1, u.size(), stream);

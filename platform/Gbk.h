@@ -32,6 +32,20 @@ inline std::string GbkTruncate(std::string_view text, size_t maxBytes) {
     return std::string(text.substr(0, GbkCutLength(text, maxBytes)));
 }
 
+// The character boundaries around a byte column of a line of GBK text. The
+// line is read from its start: a lead byte 0x81-0xFE takes the byte after it
+// (whatever that byte is), every other byte stands alone, so a trail byte in
+// 0x40-0x7E is never taken for a character of its own.
+struct GbkBoundaries {
+    size_t start;     // first byte of the character that holds the column
+    size_t previous;  // first byte of the character before it (0 at the line start)
+    size_t next;      // first byte after that character (the line's length at its end)
+};
+
+// The boundaries at column, which is clamped to the line's length; at the end
+// of the line start and next are the length.
+GbkBoundaries GbkCharBoundaries(std::string_view line, size_t column);
+
 // Writes GBK text to a terminal stream (stdout or stderr) as UTF-8.
 void PrintGbk(std::FILE* stream, std::string_view gbk);
 

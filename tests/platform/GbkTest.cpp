@@ -49,3 +49,32 @@ TEST(ProgramDirTest, IsTheFolderOfTheRunningExecutable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GbkTest, CharacterBoundariesKeepDoubleByteCharactersWhole) {
+    // "a", then 0x81 0x61 (a trail byte that looks like 'a'), then "b", then a
+    // lone lead byte at the very end.
+    const std::string line("a\x81\x61" "b\xB1", 5);
+    struct Case { size_t column; size_t start; size_t previous; size_t next; } cases[] = {
+        {0, 0, 0, 1},   // 'a'
+        {1, 1, 0, 3},   // the lead byte
+        {2, 1, 0, 3},   // the trail byte belongs to the pair
+        {3, 3, 1, 4},   // 'b'
+        {4, 4, 3, 5},   // a lead byte without a trail stands alone
+        {5, 5, 4, 5},   // the line end
+        {99, 5, 4, 5},  // clamped
+    };
+    for (auto c : cases) {
+        plc::GbkBoundaries b = plc::GbkCharBoundaries(line, c.column);
+        EXPECT_EQ(b.start, c.start) << c.column;
+        EXPECT_EQ(b.previous, c.previous) << c.column;
+        EXPECT_EQ(b.next, c.next) << c.column;
+    }
+    plc::GbkBoundaries empty = plc::GbkCharBoundaries("", 3);
+    EXPECT_EQ(empty.start, 0u);
+    EXPECT_EQ(empty.previous, 0u);
+    EXPECT_EQ(empty.next, 0u);
+}
+
+}  // namespace
