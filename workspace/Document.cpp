@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Archive.h"
+
 namespace plc {
 
 void CDocument::SetPathName(const std::string& path, bool addToRecent) {
@@ -39,13 +41,35 @@ bool CDocument::OnNewDocument() {
     return true;
 }
 
-bool CDocument::OnOpenDocument(const std::string&) {
+bool CDocument::OnOpenDocument(const std::string& path) {
     DeleteContents();
     SetModifiedFlag(false);
-    return false;
+    try {
+        CArchive ar(path, CArchive::load);
+        Serialize(ar);
+    } catch (const CArchiveException&) {
+        DeleteContents();
+        return false;
+    } catch (const CFileException&) {
+        DeleteContents();
+        return false;
+    }
+    return true;
 }
 
-bool CDocument::OnSaveDocument(const std::string&) { return false; }
+bool CDocument::OnSaveDocument(const std::string& path) {
+    try {
+        CArchive ar(path, CArchive::store);
+        Serialize(ar);
+        ar.Commit();
+    } catch (const CArchiveException&) {
+        return false;
+    } catch (const CFileException&) {
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
 
 void CDocument::OnCloseDocument() {
     std::vector<IDocumentView*> views = m_views;

@@ -62,13 +62,14 @@ public:
 
     // A fresh, empty, unmodified document without a path.
     virtual bool OnNewDocument();
-    // Replaces the contents with those of the file; false when it cannot be
-    // read or its contents are refused (the contents are then empty). The
-    // path is the caller's to set on success. The base empties the contents
-    // and fails: a document with a stored form overrides it.
+    // Replaces the contents with those of the file, read whole through
+    // Serialize; false when it cannot be read or Serialize refuses it (an
+    // archive or file exception), and the contents are then empty again. The
+    // path is the caller's to set on success.
     virtual bool OnOpenDocument(const std::string& path);
-    // Writes the contents to the file and clears the modified flag; a failure
-    // keeps the old file and the flag. The base fails.
+    // Writes the contents through Serialize and replaces the file only when
+    // everything was written, then clears the modified flag; a failure keeps
+    // the old file and the flag.
     virtual bool OnSaveDocument(const std::string& path);
     // Closes the document: every view is told and detached, the contents
     // are emptied, and the close handler (the document's owner) is called

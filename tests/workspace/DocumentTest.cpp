@@ -1,6 +1,11 @@
 #include "workspace/Document.h"
 
+#include "platform/Archive.h"
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -88,13 +93,41 @@ TEST(DocumentTest, CloseTellsAndDetachesEveryViewThenCallsOwnerLast) {
     EXPECT_FALSE(doc.IsModified());
 }
 
-TEST(DocumentTest, BaseHasNoStoredFormAndSaveNeedsAPath) {
+TEST(DocumentTest, SaveNeedsAPath) {
     CountingDoc doc;
     doc.SetModifiedFlag();
     EXPECT_FALSE(doc.DoFileSave());
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_FALSE(doc.OnOpenDocument("/nonexistent/x"));
-    EXPECT_EQ(doc.deleted, 1);
+}
+
+// A document whose contents are one string.
+struct TextDoc : CDocument {
+    std::string text;
+    void DeleteContents() override { text.clear(); }
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring())
+            ar.WriteString(text);
+        else
+            text = ar.ReadString();
+    }
+};
+
+TEST(DocumentTest, OpenReadsThroughSerializeAndARefusedFileLeavesNothing) {
+    test::TempFolder dir;
+    std::string good = (dir.Path() / "good.bin").string();
+    std::string cut = (dir.Path() / "cut.bin").string();
+    std::ofstream(good, std::ios::binary) << std::string("\x02" "ab", 3);
+    std::ofstream(cut, std::ios::binary) << std::string("\x05" "ab", 3);
+    TextDoc doc;
+    doc.SetModifiedFlag();
+    EXPECT_TRUE(doc.OnOpenDocument(good));
+    EXPECT_EQ(doc.text, "ab");
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.OnOpenDocument(cut));
+    EXPECT_EQ(doc.text, "");
+    doc.text = "x";
+    EXPECT_FALSE(doc.OnOpenDocument((dir.Path() / "missing.bin").string()));
+    EXPECT_EQ(doc.text, "");
 }
 
 }  // namespace
