@@ -12,48 +12,6 @@ namespace {
 constexpr char kTaskConfigEnding[] = "_tci.cif";
 constexpr char kIoTagEnding[] = ".cxt";
 
-bool IsGbkTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
-bool IsSeparator(unsigned char c) { return c == '\\' || c == '/'; }
-
-// Splits GBK text at its separators; nothing when it is not valid GBK. A
-// double-byte character is one unit, so its trail byte never separates.
-std::optional<std::vector<std::string_view>> SplitGbkPath(std::string_view text) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (IsGbkLeadByte(c)) {
-            if (i + 1 >= text.size() || !IsGbkTrailByte(static_cast<unsigned char>(text[i + 1]))) return std::nullopt;
-            i += 2;
-            continue;
-        }
-        if (c >= 0x80) return std::nullopt;  // 0x80 and 0xFF start no GBK character
-        if (IsSeparator(c)) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-        ++i;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-// One component of a name: not empty, not "." or "..", no ':' and no control
-// character (the text is known to be valid GBK without separators). Only
-// single bytes are looked at: a trail byte is part of its character.
-bool IsValidComponent(std::string_view part, size_t maxBytes) {
-    if (part.empty() || part.size() > maxBytes || part == "." || part == "..") return false;
-    for (size_t i = 0; i < part.size(); ++i) {
-        const auto c = static_cast<unsigned char>(part[i]);
-        if (IsGbkLeadByte(c)) {
-            ++i;
-            continue;
-        }
-        if (c < 0x20 || c == 0x7F || c == ':') return false;
-    }
-    return true;
-}
-
 bool SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
     return false;
@@ -66,11 +24,6 @@ bool IsDirectory(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool IsValidProjectName(std::string_view name) {
-    auto parts = SplitGbkPath(name);
-    return parts && parts->size() == 1 && IsValidComponent(name, kMaxProjectNameBytes);
-}
-
 std::optional<StoredFileName> ParseStoredFileName(std::string_view name) {
     auto parts = SplitGbkPath(name);
     if (!parts || parts->empty() || parts->size() > 2) return std::nullopt;
@@ -80,7 +33,7 @@ std::optional<StoredFileName> ParseStoredFileName(std::string_view name) {
         stored.inBin = true;
     }
     const std::string_view file = parts->back();
-    if (!IsValidComponent(file, kMaxFileNameBytes)) return std::nullopt;
+    if (!IsValidNameComponent(file, kMaxFileNameBytes)) return std::nullopt;
     stored.file.assign(file);
     return stored;
 }

@@ -27,16 +27,14 @@
 #include <string_view>
 #include <vector>
 
+#include "link/ProjectName.h"
+
 namespace plc {
 
-inline constexpr size_t kMaxProjectNameBytes = 49;
 // Leaves room for the temporary file's suffix within a file name's 255 bytes.
 inline constexpr size_t kMaxFileNameBytes = 200;
 inline constexpr char kProjectsFolderName[] = "Project";
 inline constexpr char kBinFolderName[] = "Bin";
-
-// True when name may be a project's name.
-bool IsValidProjectName(std::string_view name);
 
 // Where a downloaded file goes inside its project's folder.
 struct StoredFileName {

@@ -1,0 +1,18 @@
+#pragma once
+// The workbench's message boxes: modal questions with an answer. The Qt
+// service shows them owned by the main frame; tests script a recorder.
+
+#include "runtime/MessageBoxSink.h"
+
+namespace plc {
+
+enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
+
+class IMessageBoxService {
+public:
+    virtual ~IMessageBoxService() = default;
+    // Shows the box and waits for the user's answer.
+    virtual MessageBoxAnswer Ask(const MessageBoxRequest& request) = 0;
+};
+
+}  // namespace plc
