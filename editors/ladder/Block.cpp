@@ -119,7 +119,7 @@ void CBlock::DrawValues(CLadderEditorView& view, IPainter& painter) {
 
 std::string CBlock::GenerateST(LadderTextRun& run, int tempIndex) {
     const std::string& i = m_define.m_strInstanceName;
-    AddUnique(i + " : " + m_define.m_strTypeName + ";\r\n", run.variables);
+    run.AddVariable(i + " : " + m_define.m_strTypeName + ";\r\n");
     if (!m_define.m_inputs.empty()) {
         std::string a = m_pA ? m_pA->GenerateST(run, tempIndex) : std::string("TRUE");
         run.code.push_back(i + "." + PortName(m_define.m_inputs[0]) + " := " + a + ";\r\n");

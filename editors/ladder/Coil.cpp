@@ -65,7 +65,7 @@ void CCoil::DrawValues(CLadderEditorView& view, IPainter& painter) {
 }
 
 std::string CCoil::GenerateST(LadderTextRun& run, int tempIndex) {
-    AddUnique(m_strName + " : BOOL;\r\n", run.variables);
+    run.AddVariable(m_strName + " : BOOL;\r\n");
     std::string line;
     if (m_pA) {
         std::string a = m_pA->GenerateST(run, tempIndex);

@@ -48,9 +48,12 @@ CellSize CComment::Layout(CLadderEditorView& view, IPainter& painter) {
 std::string CComment::GenerateST(LadderTextRun& run, int) {
     // A "*)" in the text would end the comment early and turn the rest into
     // code: it is written "* )".
-    std::string text = m_strText;
-    for (size_t at = text.find("*)"); at != std::string::npos; at = text.find("*)", at + 3)) text.insert(at + 1, " ");
-    std::string line = "(* " + text + " *)\r\n";
+    std::string line = "(* ";
+    for (size_t i = 0; i < m_strText.size(); ++i) {
+        line += m_strText[i];
+        if (m_strText[i] == '*' && i + 1 < m_strText.size() && m_strText[i + 1] == ')') line += ' ';
+    }
+    line += " *)\r\n";
     run.code.push_back(line);
     return line;
 }

@@ -68,7 +68,7 @@ void CContact::DrawValues(CLadderEditorView& view, IPainter& painter) {
 }
 
 std::string CContact::GenerateST(LadderTextRun& run, int tempIndex) {
-    AddUnique(m_strName + " : BOOL;\r\n", run.variables);
+    run.AddVariable(m_strName + " : BOOL;\r\n");
     std::string self;
     if (m_nKind == NormallyOpen)
         self = m_strName;

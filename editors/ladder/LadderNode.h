@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Painter.h"
@@ -51,6 +52,14 @@ struct LadderTextRun {
     std::vector<std::string> code;        // every line, each with its CR LF
     std::vector<std::string> temporaries; // "TEMPk : BOOL;\r\n" per index in use
     std::vector<std::string> variables;   // one declaration per variable or instance
+
+    // Appends a declaration unless it is there already, in constant time.
+    void AddVariable(const std::string& declaration) {
+        if (m_known.insert(declaration).second) variables.push_back(declaration);
+    }
+
+private:
+    std::unordered_set<std::string> m_known;
 };
 
 // How deep a rung may nest: loaded files deeper than this are refused, so
