@@ -23,14 +23,15 @@ CLadderEditorDoc::CLadderEditorDoc() = default;
 
 CLadderEditorDoc::~CLadderEditorDoc() = default;
 
-void CLadderEditorDoc::AttachView(CLadderEditorView* view) { m_views.push_back(view); }
-
-void CLadderEditorDoc::DetachView(CLadderEditorView* view) {
-    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+void CLadderEditorDoc::AttachView(CLadderEditorView* view) {
+    AddView(view);
+    if (std::find(m_ladderViews.begin(), m_ladderViews.end(), view) == m_ladderViews.end())
+        m_ladderViews.push_back(view);
 }
 
-void CLadderEditorDoc::UpdateAllViews() {
-    for (CLadderEditorView* view : m_views) view->OnDocumentChanged();
+void CLadderEditorDoc::DetachView(CLadderEditorView* view) {
+    RemoveView(view);
+    m_ladderViews.erase(std::remove(m_ladderViews.begin(), m_ladderViews.end(), view), m_ladderViews.end());
 }
 
 void CLadderEditorDoc::DeleteContents() {
@@ -38,6 +39,7 @@ void CLadderEditorDoc::DeleteContents() {
     m_bSelectionShown = false;
     m_grid.Clear();
     m_rungs.clear();
+    CDocument::DeleteContents();
 }
 
 std::string CLadderEditorDoc::NextCoilName() {
@@ -180,19 +182,19 @@ void CLadderEditorDoc::UpdateScopes() {
 // ---- Online operations ----
 
 int CLadderEditorDoc::RefreshOnlineValues() {
-    for (CLadderEditorView* view : m_views) view->RedrawValues();
+    for (CLadderEditorView* view : m_ladderViews) view->RedrawValues();
     return 0;
 }
 
 bool CLadderEditorDoc::SetOnlineDisplay(bool on) {
     UpdateScopes();
     if (!on)
-        for (CLadderEditorView* view : m_views) view->OnMonitorOff();
+        for (CLadderEditorView* view : m_ladderViews) view->OnMonitorOff();
     return true;
 }
 
 bool CLadderEditorDoc::ShowDebugPosition(int rung) {
-    for (CLadderEditorView* view : m_views) {
+    for (CLadderEditorView* view : m_ladderViews) {
         view->SetStepMarker(true);
         view->SetStepRung(rung);
         view->ActivateFrame();

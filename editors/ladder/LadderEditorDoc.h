@@ -13,15 +13,16 @@
 #include "editors/ladder/LadderGrid.h"
 #include "editors/ladder/LadderNode.h"
 #include "editors/ladder/LadderServices.h"
+#include "workspace/Document.h"
 
 namespace plc {
 
 class CLadderEditorView;
 
-class CLadderEditorDoc {
+class CLadderEditorDoc : public CDocument {
 public:
     CLadderEditorDoc();
-    virtual ~CLadderEditorDoc();
+    ~CLadderEditorDoc() override;
     CLadderEditorDoc(const CLadderEditorDoc&) = delete;
     CLadderEditorDoc& operator=(const CLadderEditorDoc&) = delete;
 
@@ -31,14 +32,13 @@ public:
     std::string m_strOwnerName;
     ILadderServices* m_pServices = nullptr;
 
-    // Views.
+    // The ladder views among the document's views.
     void AttachView(CLadderEditorView* view);
     void DetachView(CLadderEditorView* view);
-    const std::vector<CLadderEditorView*>& GetViews() const { return m_views; }
-    void UpdateAllViews();
+    const std::vector<CLadderEditorView*>& GetLadderViews() const { return m_ladderViews; }
 
-    // Deletes every rung.
-    virtual void DeleteContents();
+    // Deletes every rung and forgets the selection.
+    void DeleteContents() override;
 
     // Rungs, selection, grid.
     std::vector<std::unique_ptr<CLadderNode>>& GetRungs() { return m_rungs; }
@@ -108,7 +108,7 @@ protected:
     CLadderGrid m_grid;
     std::list<int> m_breakpoints;
     bool m_bSelectionShown = false;
-    std::vector<CLadderEditorView*> m_views;
+    std::vector<CLadderEditorView*> m_ladderViews;
 
 private:
     // The code lines of every rung, with the range each rung produced.

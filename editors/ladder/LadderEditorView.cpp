@@ -46,7 +46,14 @@ bool RowsExposed(int row, int height, const PaintRect& exposed) {
 
 CLadderEditorView::CLadderEditorView(CLadderEditorDoc& doc) : m_doc(doc) { m_doc.AttachView(this); }
 
-CLadderEditorView::~CLadderEditorView() { m_doc.DetachView(this); }
+CLadderEditorView::~CLadderEditorView() {
+    if (m_bAttached) m_doc.DetachView(this);
+}
+
+void CLadderEditorView::OnDocumentClosing() {
+    m_doc.DetachView(this);
+    m_bAttached = false;
+}
 
 bool CLadderEditorView::IsEditAllowed() const { return m_doc.m_pServices && m_doc.m_pServices->IsEditAllowed(); }
 

@@ -7,12 +7,13 @@
 
 #include "editors/ladder/LadderNode.h"
 #include "platform/Painter.h"
+#include "workspace/Document.h"
 
 namespace plc {
 
 class CLadderEditorDoc;
 
-class CLadderEditorView {
+class CLadderEditorView : public IDocumentView {
 public:
     static constexpr int kCellWidth = 100;
     static constexpr int kCellHeight = 40;
@@ -26,7 +27,7 @@ public:
     static constexpr int kMaxRows = 128;
 
     explicit CLadderEditorView(CLadderEditorDoc& doc);
-    virtual ~CLadderEditorView();
+    ~CLadderEditorView() override;
     CLadderEditorView(const CLadderEditorView&) = delete;
     CLadderEditorView& operator=(const CLadderEditorView&) = delete;
 
@@ -67,7 +68,8 @@ public:
     std::string ValueText(const std::string& valueName) const;
 
     // Peer notices from the document.
-    virtual void OnDocumentChanged() {}
+    void OnDocumentUpdate() override {}
+    void OnDocumentClosing() override;
     virtual void OnMonitorOff() { m_bStepMarker = false; }
     virtual void ActivateFrame() {}
     virtual void RedrawValues() {}
@@ -77,6 +79,7 @@ private:
     void DrawRungIcons(IPainter& painter, const CLadderNode& root, int rung, int row);
 
     CLadderEditorDoc& m_doc;
+    bool m_bAttached = true;
     bool m_bGrid = false;
     bool m_bStepMarker = false;
     int m_nStepRung = -1;
