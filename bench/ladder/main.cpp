@@ -105,8 +105,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
     }
     CLadderEditorDoc doc;
-    doc.m_nNodeType = 6;
-    doc.m_nPouId = 1;
+    doc.SetNodeInfo(6, 1);
     for (int i = 0; i < rungs; ++i) doc.GetRungs().push_back(MakeRung(i));
     CLadderEditorView view(doc);
 

@@ -6,6 +6,7 @@
 
 #include "editors/ladder/Block.h"
 #include "editors/ladder/LadderEditorView.h"
+#include "editors/text/EditorServices.h"
 #include "platform/Gbk.h"
 
 namespace plc {
@@ -23,15 +24,11 @@ CLadderEditorDoc::CLadderEditorDoc() = default;
 
 CLadderEditorDoc::~CLadderEditorDoc() = default;
 
-void CLadderEditorDoc::AttachView(CLadderEditorView* view) {
-    AddView(view);
-    if (std::find(m_ladderViews.begin(), m_ladderViews.end(), view) == m_ladderViews.end())
-        m_ladderViews.push_back(view);
-}
-
-void CLadderEditorDoc::DetachView(CLadderEditorView* view) {
-    RemoveView(view);
-    m_ladderViews.erase(std::remove(m_ladderViews.begin(), m_ladderViews.end(), view), m_ladderViews.end());
+std::vector<CLadderEditorView*> CLadderEditorDoc::GetLadderViews() const {
+    std::vector<CLadderEditorView*> views;
+    for (IDocumentView* view : GetViews())
+        if (auto* ladder = dynamic_cast<CLadderEditorView*>(view)) views.push_back(ladder);
+    return views;
 }
 
 void CLadderEditorDoc::DeleteContents() {
@@ -74,13 +71,6 @@ void CLadderEditorDoc::Generate(LadderTextRun& run, std::vector<std::pair<size_t
     }
 }
 
-std::string CLadderEditorDoc::GetSourceText() const {
-    LadderTextRun run;
-    Generate(run, nullptr);
-    std::string text;
-    for (const std::string& line : run.code) text += line;
-    return text;
-}
 
 std::string LadderMarker(int32_t nodeType, int32_t pouId, int rung) {
     char marker[64];
@@ -105,11 +95,11 @@ void MarkCoilLines(std::vector<std::string>& lines, size_t first, size_t last, c
     }
 }
 
-std::string CLadderEditorDoc::GetDebugSourceText() const {
+std::string CLadderEditorDoc::SourceText(bool markers) const {
     LadderTextRun run;
     std::vector<std::pair<size_t, size_t>> ranges;
     Generate(run, &ranges);
-    for (size_t i = 0; i < m_rungs.size(); ++i)
+    for (size_t i = 0; markers && i < m_rungs.size(); ++i)
         MarkCoilLines(run.code, ranges[i].first, ranges[i].second, m_rungs[i]->GetName(),
                       LadderMarker(m_nNodeType, m_nPouId, static_cast<int>(i)));
     std::string text;
@@ -126,29 +116,37 @@ std::string CLadderEditorDoc::GetTempDeclarations() const {
 }
 
 void CLadderEditorDoc::RegisterTempVars() {
-    if (!m_pServices) return;
+    if (!m_pDeclarations) return;
     std::string text = GetTempDeclarations();
     for (size_t at = text.find("TEMP"); at != std::string::npos; at = text.find("TEMP", at)) {
         size_t end = at;
         while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
-        m_pServices->InsertVariableDeclaration(m_nNodeType, m_nPouId, text.substr(at, end - at), "BOOL", "", 6);
+        m_pDeclarations->InsertVariableDeclaration(m_nNodeType, m_nPouId, text.substr(at, end - at), "BOOL", "", 6);
         at = end;
     }
 }
 
 // ---- Variables and scopes ----
 
-void CLadderEditorDoc::GetLocalVars(std::vector<LadderPort>& list) const {
-    if (!m_pServices) return;
-    for (LadderPort& v : m_pServices->ListVariables(m_pServices->GetDeclarationText(m_nNodeType, m_nPouId, 6), false))
-        list.push_back(std::move(v));
+namespace {
+
+void ListVariables(int32_t nodeType, int32_t pouId, int32_t declClass, std::vector<LadderPort>& list) {
+    IEditorServiceContext* context = GetEditorServiceContext();
+    IEditorCompileService* service = context ? context->GetCompileService() : nullptr;
+    if (!service) return;
+    for (const DeclaredVariable& v :
+         service->ListVariables(service->GetDeclarationText(nodeType, pouId, declClass), declClass == 3)) {
+        LadderPort port = MakePort(v.name, v.type);
+        port.initValue = v.initialValue;
+        list.push_back(std::move(port));
+    }
 }
 
-void CLadderEditorDoc::GetGlobalVars(std::vector<LadderPort>& list) const {
-    if (!m_pServices) return;
-    for (LadderPort& v : m_pServices->ListVariables(m_pServices->GetDeclarationText(m_nNodeType, m_nPouId, 3), true))
-        list.push_back(std::move(v));
-}
+}  // namespace
+
+void CLadderEditorDoc::GetLocalVars(std::vector<LadderPort>& list) const { ListVariables(m_nNodeType, m_nPouId, 6, list); }
+
+void CLadderEditorDoc::GetGlobalVars(std::vector<LadderPort>& list) const { ListVariables(m_nNodeType, m_nPouId, 3, list); }
 
 void CLadderEditorDoc::UpdateScopes() {
     std::vector<LadderPort> locals;
@@ -182,23 +180,26 @@ void CLadderEditorDoc::UpdateScopes() {
 // ---- Online operations ----
 
 int CLadderEditorDoc::RefreshOnlineValues() {
-    for (CLadderEditorView* view : m_ladderViews) view->RedrawValues();
+    for (IPouDocView* view : GetPouViews()) view->Redraw();
     return 0;
 }
 
 bool CLadderEditorDoc::SetOnlineDisplay(bool on) {
     UpdateScopes();
-    if (!on)
-        for (CLadderEditorView* view : m_ladderViews) view->OnMonitorOff();
+    for (IPouDocView* view : GetPouViews()) {
+        if (on)
+            view->EnterMonitorMode();
+        else
+            view->LeaveMonitorMode();
+    }
     return true;
 }
 
 bool CLadderEditorDoc::ShowDebugPosition(int rung) {
-    for (CLadderEditorView* view : m_ladderViews) {
-        view->SetStepMarker(true);
-        view->SetStepRung(rung);
-        view->ActivateFrame();
-        view->RedrawValues();
+    for (IPouDocView* view : GetPouViews()) {
+        view->SetStopLine(rung);
+        if (auto* ladder = dynamic_cast<CLadderEditorView*>(view)) ladder->ActivateFrame();
+        view->Redraw();
     }
     return true;
 }

@@ -12,30 +12,26 @@
 
 #include "editors/ladder/LadderGrid.h"
 #include "editors/ladder/LadderNode.h"
+#include "editors/ladder/LadderPort.h"
 #include "editors/ladder/LadderServices.h"
-#include "workspace/Document.h"
+#include "editors/text/PouDoc.h"
 
 namespace plc {
 
 class CLadderEditorView;
 
-class CLadderEditorDoc : public CDocument {
+class CLadderEditorDoc : public CPouDoc {
 public:
     CLadderEditorDoc();
     ~CLadderEditorDoc() override;
     CLadderEditorDoc(const CLadderEditorDoc&) = delete;
     CLadderEditorDoc& operator=(const CLadderEditorDoc&) = delete;
 
-    // Identity of the POU the body belongs to.
-    int32_t m_nNodeType = -1;
-    int32_t m_nPouId = -1;
-    std::string m_strOwnerName;
-    ILadderServices* m_pServices = nullptr;
+    // Where RegisterTempVars declares the temporaries; none declares nothing.
+    ILadderDeclarations* m_pDeclarations = nullptr;
 
-    // The ladder views among the document's views.
-    void AttachView(CLadderEditorView* view);
-    void DetachView(CLadderEditorView* view);
-    const std::vector<CLadderEditorView*>& GetLadderViews() const { return m_ladderViews; }
+    // The ladder views among the document's views, in attachment order.
+    std::vector<CLadderEditorView*> GetLadderViews() const;
 
     // Deletes every rung and forgets the selection.
     void DeleteContents() override;
@@ -69,14 +65,16 @@ public:
     // 0 when it is appended.
     int ToggleBreakpoint(int rung);
     const std::list<int>& GetBreakpointList() const { return m_breakpoints; }
-    bool ClearBreakpoints() {
+    bool ClearBreakpoints() override {
         m_breakpoints.clear();
         return true;
     }
 
     // Structured text.
-    std::string GetSourceText() const;
-    std::string GetDebugSourceText() const;
+    std::string GetSourceText() override { return SourceText(false); }
+    std::string GetDebugSourceText() override { return SourceText(true); }
+    // The text with or without position markers.
+    std::string SourceText(bool markers) const;
     std::string GetTempDeclarations() const;
     void RegisterTempVars();
 
@@ -87,9 +85,9 @@ public:
     void UpdateScopes();
 
     // Online operations.
-    int RefreshOnlineValues();
-    bool SetOnlineDisplay(bool on);
-    bool ShowDebugPosition(int rung);
+    int RefreshOnlineValues() override;
+    bool SetOnlineDisplay(bool on) override;
+    bool ShowDebugPosition(int rung) override;
 
     // Tree edits on the selected element. Each takes the new element with its
     // relation set; on success it stands in the tree (the caller selects it),
@@ -108,7 +106,6 @@ protected:
     CLadderGrid m_grid;
     std::list<int> m_breakpoints;
     bool m_bSelectionShown = false;
-    std::vector<CLadderEditorView*> m_ladderViews;
 
 private:
     // The code lines of every rung, with the range each rung produced.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editors/ladder/LadderEditorDoc.h"
+#include "editors/text/EditorServices.h"
 
 namespace plc {
 
@@ -44,18 +45,22 @@ bool RowsExposed(int row, int height, const PaintRect& exposed) {
 
 }  // namespace
 
-CLadderEditorView::CLadderEditorView(CLadderEditorDoc& doc) : m_doc(doc) { m_doc.AttachView(this); }
+CLadderEditorView::CLadderEditorView(CLadderEditorDoc& doc) : m_doc(doc) { m_doc.AddView(this); }
 
 CLadderEditorView::~CLadderEditorView() {
-    if (m_bAttached) m_doc.DetachView(this);
+    if (m_bAttached) m_doc.RemoveView(this);
 }
 
 void CLadderEditorView::OnDocumentClosing() {
-    m_doc.DetachView(this);
+    m_doc.RemoveView(this);
     m_bAttached = false;
 }
 
-bool CLadderEditorView::IsEditAllowed() const { return m_doc.m_pServices && m_doc.m_pServices->IsEditAllowed(); }
+bool CLadderEditorView::IsEditAllowed() const {
+    if (m_gate) return m_gate();
+    IEditorServiceContext* context = GetEditorServiceContext();
+    return context && !context->IsCompiling();
+}
 
 void CLadderEditorView::RegisterCells(int32_t column, int32_t row, int32_t width, int32_t height, CLadderNode* node) {
     m_doc.GetGrid().SetRange(column, row, width, height, node);
@@ -63,20 +68,21 @@ void CLadderEditorView::RegisterCells(int32_t column, int32_t row, int32_t width
 
 std::string CLadderEditorView::ValueName(int32_t scope, const std::string& name) const {
     if (scope == 1) return name;
-    if (scope == 2) return m_doc.m_strOwnerName + "." + name;
+    if (scope == 2) return m_doc.GetOwnerName() + "." + name;
     return {};
 }
 
 std::string CLadderEditorView::PortValueName(const std::string& scopeText, const std::string& connection) const {
     if (connection.empty()) return {};
     if (scopeText == "GLOBAL") return connection;
-    if (scopeText == "LOCAL") return m_doc.m_strOwnerName + "." + connection;
+    if (scopeText == "LOCAL") return m_doc.GetOwnerName() + "." + connection;
     return {};
 }
 
 std::string CLadderEditorView::ValueText(const std::string& valueName) const {
-    if (valueName.empty() || !m_doc.m_pServices) return {};
-    return m_doc.m_pServices->FormatValue(valueName);
+    std::string value;
+    if (!valueName.empty()) m_doc.GetValueText(valueName, value);
+    return value;
 }
 
 int CLadderEditorView::GetLadderWidth() const {

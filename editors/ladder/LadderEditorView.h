@@ -7,13 +7,15 @@
 
 #include "editors/ladder/LadderNode.h"
 #include "platform/Painter.h"
-#include "workspace/Document.h"
+#include <functional>
+
+#include "editors/text/PouDoc.h"
 
 namespace plc {
 
 class CLadderEditorDoc;
 
-class CLadderEditorView : public IDocumentView {
+class CLadderEditorView : public IPouDocView {
 public:
     static constexpr int kCellWidth = 100;
     static constexpr int kCellHeight = 40;
@@ -56,8 +58,11 @@ public:
     void SetStepRung(int rung);
     const PaintRect& StaleStepIcon() const { return m_rcStaleStep; }
 
-    // Whether the project may be edited now (closed without services).
+    // Whether the project may be edited now. The gate is the view's owner's
+    // to set; without one, editing is allowed while a service context exists
+    // and nothing compiles.
     bool IsEditAllowed() const;
+    void SetEditGate(std::function<bool()> gate) { m_gate = std::move(gate); }
 
     // For the elements: their cells, the value texts of the online display.
     void RegisterCells(int32_t column, int32_t row, int32_t width, int32_t height, CLadderNode* node);
@@ -67,12 +72,23 @@ public:
     std::string PortValueName(const std::string& scopeText, const std::string& connection) const;
     std::string ValueText(const std::string& valueName) const;
 
-    // Peer notices from the document.
+    // Peer notices from the document; the Qt view repaints on them.
     void OnDocumentUpdate() override {}
     void OnDocumentClosing() override;
-    virtual void OnMonitorOff() { m_bStepMarker = false; }
+    void Redraw() override {}
+    void EnterMonitorMode() override {}
+    void LeaveMonitorMode() override { m_bStepMarker = false; }
+    // The step marker moves to the rung.
+    void SetStopLine(int rung) override {
+        m_bStepMarker = true;
+        SetStepRung(rung);
+    }
+    void GetCaret(int& line, int& column) const override { line = column = 0; }
+    void SetCaret(int, int) override {}
+    void GetSavedCaret(int& line, int& column) const override { line = column = 0; }
+    void ClampToDocument() override {}
+    // Brings the view's frame to the front.
     virtual void ActivateFrame() {}
-    virtual void RedrawValues() {}
 
 private:
     void DrawBackground(IPainter& painter, const PaintRect& exposed);
@@ -80,6 +96,7 @@ private:
 
     CLadderEditorDoc& m_doc;
     bool m_bAttached = true;
+    std::function<bool()> m_gate;
     bool m_bGrid = false;
     bool m_bStepMarker = false;
     int m_nStepRung = -1;

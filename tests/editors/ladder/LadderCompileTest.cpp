@@ -45,8 +45,7 @@ class LadderCompileTest : public StCompilerFixture {};
 
 TEST_F(LadderCompileTest, EveryKindCompilesWithAPositionPerCoilRung) {
     CLadderEditorDoc doc;
-    doc.m_nNodeType = 6;
-    doc.m_nPouId = 12;
+    doc.SetNodeInfo(6, 12);
     FillEveryKind(doc);
     std::string body = Declarations(doc) + doc.GetDebugSourceText();
     ASSERT_NE(compiler->CompileProgram(kBlockType + WrapProgramText("p", body), false), nullptr) << sink.Tab(1) << body;

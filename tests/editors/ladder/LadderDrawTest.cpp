@@ -24,9 +24,10 @@ protected:
         return out;
     }
     CLadderEditorDoc doc;
+    FakeLadderServices services;
     CLadderEditorView view{doc};
     RecordingPainter painter;
-    FakeLadderServices services;
+    void SetUp() override { view.SetEditGate([this] { return services.editAllowed; }); }
     RecordingMessages messages;
 };
 
@@ -158,8 +159,8 @@ TEST_F(LadderDrawTest, IconsFocusAndColours) {
     auto focus = painter.Of(Op::FocusRect);
     ASSERT_EQ(focus.size(), 1u);
     EXPECT_EQ(focus[0].rect, (PaintRect{102, 42, 198, 78}));
-    // Without services editing is closed: value boxes are drawn, white.
-    EXPECT_FALSE(painter.Of(Op::Fill).empty());
+    // Editing allowed: no value boxes, only the background.
+    EXPECT_EQ(painter.Of(Op::Fill).size(), 1u);
     // The comment in its own font and colour.
     const auto* text = painter.FindText("(*note*)");
     ASSERT_NE(text, nullptr);
@@ -172,8 +173,7 @@ TEST_F(LadderDrawTest, IconsFocusAndColours) {
 }
 
 TEST_F(LadderDrawTest, OnlineValuesFillByStateAndShowPorts) {
-    doc.m_pServices = &services;
-    doc.m_strOwnerName = "prog";
+    doc.SetOwnerName("prog");
     services.editAllowed = false;
     services.locals = {MakePort("c2", "BOOL"), MakePort("p1", "TIME")};
     services.globals = {MakePort("c1", "BOOL"), MakePort("t001", "BOOL"), MakePort("c2", "BOOL")};
@@ -215,7 +215,6 @@ TEST_F(LadderDrawTest, OnlineValuesFillByStateAndShowPorts) {
 }
 
 TEST_F(LadderDrawTest, NegatedContactReadingZeroIsFilledBlue) {
-    doc.m_pServices = &services;
     services.editAllowed = false;
     services.globals = {MakePort("c1", "BOOL")};
     services.values = {{"c1", "0"}};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "editors/ladder/LadderEditorDoc.h"
 #include "editors/ladder/LadderServices.h"
 #include "editors/ladder/LogicNode.h"
+#include "editors/text/EditorServices.h"
 
 namespace plc::test {
 
@@ -114,21 +116,28 @@ public:
     std::vector<Message> shown;
 };
 
-// Services with fixed answers, recording the declarations asked for.
-class FakeLadderServices : public ILadderServices {
+// A service context and compile service with fixed answers, and a
+// declaration service recording what it is asked to declare. Registered as
+// the editors' service context while it lives.
+class FakeLadderServices : public IEditorServiceContext, public IEditorCompileService, public ILadderDeclarations {
 public:
-    bool IsEditAllowed() override { return editAllowed; }
-    std::string GetDeclarationText(int32_t, int32_t, int32_t declClass) override {
-        return declClass == 6 ? "locals" : "globals";
+    FakeLadderServices() { SetEditorServiceContext(this); }
+    ~FakeLadderServices() override { SetEditorServiceContext(nullptr); }
+    bool IsCompiling() const override { return false; }
+    ICommClient* GetCommClient() override { return nullptr; }
+    IEditorCompileService* GetCompileService() override { return this; }
+    std::string GetDeclarationText(int, int, int declClass) override { return declClass == 6 ? "locals" : "globals"; }
+    std::vector<DeclaredVariable> ListVariables(const std::string&, bool global) override {
+        std::vector<DeclaredVariable> out;
+        for (const LadderPort& p : global ? globals : locals) out.push_back({p.name, p.dataType, p.initValue});
+        return out;
     }
-    std::vector<LadderPort> ListVariables(const std::string& text, bool global) override {
-        (void)text;
-        return global ? globals : locals;
-    }
-    std::string FormatValue(const std::string& valueName) override {
-        asked.push_back(valueName);
-        auto it = values.find(valueName);
-        return it == values.end() ? std::string() : it->second;
+    bool FormatValue(const std::string& name, char* text) override {
+        asked.push_back(name);
+        auto it = values.find(name);
+        if (it == values.end()) return false;
+        std::snprintf(text, kValueTextSize, "%s", it->second.c_str());
+        return true;
     }
     bool InsertVariableDeclaration(int32_t nodeType, int32_t pouId, const std::string& name,
                                    const std::string& type, const std::string& init, int32_t declClass) override {

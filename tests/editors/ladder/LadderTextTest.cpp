@@ -75,15 +75,14 @@ TEST_F(LadderTextTest, OneRungOneTemporary) {
 
 TEST_F(LadderTextTest, RegisterTempVarsDeclaresEachTemporaryAsBool) {
     FakeLadderServices services;
-    doc.m_pServices = &services;
-    doc.m_nNodeType = 6;
-    doc.m_nPouId = 12;
+    doc.m_pDeclarations = &services;
+    doc.SetNodeInfo(6, 12);
     Add(Coil("t002", SeriesGroup(Contact("a", 2, 0, nullptr, ParallelGroup(Chain({"b"}, Contact("c", 1)), Contact("d", 2))))));
     doc.RegisterTempVars();
     EXPECT_EQ(services.inserted, (std::vector<std::string>{"6,12,TEMP1,BOOL,,6", "6,12,TEMP2,BOOL,,6"}));
     CLadderEditorDoc alone;
     alone.GetRungs().push_back(Coil("t", Chain({"c"})));
-    alone.m_pServices = &services;
+    alone.m_pDeclarations = &services;
     alone.RegisterTempVars();
     EXPECT_EQ(services.inserted.size(), 2u);
 }
@@ -99,8 +98,7 @@ TEST_F(LadderTextTest, BadRelationsAndKindsGiveEmptyExpressions) {
 }
 
 TEST_F(LadderTextTest, MarkersStandBeforeEachCoilLineOfTheirOwnRung) {
-    doc.m_nNodeType = 6;
-    doc.m_nPouId = 12;
+    doc.SetNodeInfo(6, 12);
     Add(Coil("t001", Chain({"c001"})));
     EXPECT_EQ(doc.GetDebugSourceText(), "@EBP,6,1,12,0\tt001 := c001;\r\n");
     EXPECT_EQ(doc.GetSourceText(), "t001 := c001;\r\n");
@@ -129,16 +127,14 @@ TEST_F(LadderTextTest, MarkerTable) {
 }
 
 TEST_F(LadderTextTest, CoilNamedLikeAPortIsMarkedOnlyOnItsOwnLine) {
-    doc.m_nNodeType = 6;
-    doc.m_nPouId = 12;
+    doc.SetNodeInfo(6, 12);
     Add(Coil("IN", Block("fb1", "TON", {MakePort("EN", "BOOL"), MakePort("IN", "BOOL", "x")},
                          {MakePort("ENO", "BOOL"), MakePort("Q", "BOOL")}, Chain({"c001"}))));
     EXPECT_EQ(doc.GetDebugSourceText(), "fb1.EN := c001;\r\nfb1.IN := x;\r\nfb1();\r\n@EBP,6,1,12,0\tIN := fb1.ENO;\r\n");
 }
 
 TEST_F(LadderTextTest, TwoRungsAssigningOneVariableCarryTheirOwnIndex) {
-    doc.m_nNodeType = 6;
-    doc.m_nPouId = 12;
+    doc.SetNodeInfo(6, 12);
     Add(Coil("t001", Chain({"c001"})));
     Add(Comment("t001 := x"));
     Add(Coil("t001", Chain({"c002"}), 3));
