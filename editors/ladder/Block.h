@@ -24,7 +24,9 @@ public:
 class CBlock : public CLadderNode {
 public:
     CBlock();
-    const char* ClassName() const override { return "CBlock"; }
+    static const CRuntimeClass classRuntime;
+    const CRuntimeClass* GetRuntimeClass() const override { return &classRuntime; }
+    void Serialize(CArchive& ar) override;
     CellSize CalcSize() override;
     CellSize Layout(CLadderEditorView& view, IPainter& painter) override;
     void DrawValues(CLadderEditorView& view, IPainter& painter) override;

@@ -10,7 +10,9 @@ public:
     enum Kind : int32_t { Plain = 0, Negated = 1, Set = 2, Reset = 3 };
 
     CCoil();
-    const char* ClassName() const override { return "CCoil"; }
+    static const CRuntimeClass classRuntime;
+    const CRuntimeClass* GetRuntimeClass() const override { return &classRuntime; }
+    void Serialize(CArchive& ar) override;
     CellSize CalcSize() override;
     CellSize Layout(CLadderEditorView& view, IPainter& painter) override;
     void DrawValues(CLadderEditorView& view, IPainter& painter) override;

@@ -27,7 +27,9 @@ struct LadderFont {
 class CComment : public CLadderNode {
 public:
     CComment();
-    const char* ClassName() const override { return "CComment"; }
+    static const CRuntimeClass classRuntime;
+    const CRuntimeClass* GetRuntimeClass() const override { return &classRuntime; }
+    void Serialize(CArchive& ar) override;
     CellSize CalcSize() override;
     CellSize Layout(CLadderEditorView& view, IPainter& painter) override;
     std::string GenerateST(LadderTextRun& run, int tempIndex) override;

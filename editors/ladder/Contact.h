@@ -11,7 +11,9 @@ public:
     enum Kind : int32_t { NormallyOpen = 0, Negated = 1 };
 
     CContact();
-    const char* ClassName() const override { return "CContact"; }
+    static const CRuntimeClass classRuntime;
+    const CRuntimeClass* GetRuntimeClass() const override { return &classRuntime; }
+    void Serialize(CArchive& ar) override;
     CellSize CalcSize() override;
     CellSize Layout(CLadderEditorView& view, IPainter& painter) override;
     void DrawValues(CLadderEditorView& view, IPainter& painter) override;

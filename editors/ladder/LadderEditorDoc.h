@@ -36,6 +36,22 @@ public:
     // Deletes every rung and forgets the selection.
     void DeleteContents() override;
 
+    // The ".lad" form: a header, the rung count, each rung as its flattened
+    // element array. Loading refuses damaged input with CArchiveException
+    // and leaves the rungs as they were.
+    void Serialize(CArchive& ar) override;
+    bool OnOpenDocument(const std::string& path) override;
+    // Writes the structured text to the side file (skipped when it cannot
+    // be written), then the ladder file; a failure keeps the old file and
+    // the modified flag and says so.
+    bool OnSaveDocument(const std::string& path) override;
+
+    // The side file of a ladder file: its name up to the last dot, then ".ST".
+    static std::string SideFileName(const std::string& path);
+    // Whether a file name has the ladder extension, in any case.
+    static bool IsLadderFileName(const std::string& path);
+    static constexpr size_t kHeaderSize = 100;
+
     // Rungs, selection, grid.
     std::vector<std::unique_ptr<CLadderNode>>& GetRungs() { return m_rungs; }
     const std::vector<std::unique_ptr<CLadderNode>>& GetRungs() const { return m_rungs; }
@@ -106,6 +122,7 @@ protected:
     CLadderGrid m_grid;
     std::list<int> m_breakpoints;
     bool m_bSelectionShown = false;
+    bool m_bHeaderRefused = false;  // the open's header message was shown
 
 private:
     // The code lines of every rung, with the range each rung produced.

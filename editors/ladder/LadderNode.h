@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/Archive.h"
 #include "platform/Painter.h"
 
 namespace plc {
@@ -67,18 +68,18 @@ private:
 // editor's size limits stay far below it.
 constexpr int kMaxLadderDepth = 8192;
 
-class CLadderNode {
+class CLadderNode : public CObject {
 public:
     enum Type : int32_t { TypeGroup = -1, TypeCoil = 0, TypeContact = 1, TypeBlock = 2, TypeComment = 3 };
     enum Relation : int32_t { Series = 1, Parallel = 2 };
     static constexpr PaintColour kLineColour = 0x00404080;
 
-    virtual ~CLadderNode();
+    ~CLadderNode() override;
     CLadderNode(const CLadderNode&) = delete;
     CLadderNode& operator=(const CLadderNode&) = delete;
 
     // The archive's class name ("CCoil", ...).
-    virtual const char* ClassName() const = 0;
+    const char* ClassName() const { return GetRuntimeClass()->m_lpszClassName; }
 
     // The element's size with its subtree, in cells.
     virtual CellSize CalcSize();
@@ -136,6 +137,14 @@ public:
 
 protected:
     explicit CLadderNode(int32_t type, int32_t width, int32_t height);
+
+    // Loading: a stored schema other than 1 is refused, with the message
+    // unless quiet.
+    static void CheckSchema(CArchive& ar, bool quiet = false);
+    // The child indices, and on loading the stored type, which must be the
+    // class's own.
+    void SerializeLinks(CArchive& ar);
+    void SerializeType(CArchive& ar);
 
     // Lays a child out in the given area, as its parent.
     CellSize LayoutChild(CLadderNode& child, const CCellRect& area, CLadderEditorView& view, IPainter& painter);

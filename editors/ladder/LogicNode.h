@@ -12,7 +12,9 @@ class CLogicNode : public CLadderNode {
 public:
     CLogicNode();
     explicit CLogicNode(int32_t relation) : CLogicNode() { m_nRelation = relation; }
-    const char* ClassName() const override { return "CLogicNode"; }
+    static const CRuntimeClass classRuntime;
+    const CRuntimeClass* GetRuntimeClass() const override { return &classRuntime; }
+    void Serialize(CArchive& ar) override;
     CellSize CalcSize() override;
     CellSize Layout(CLadderEditorView& view, IPainter& painter) override;
     std::string GenerateST(LadderTextRun& run, int tempIndex) override;
