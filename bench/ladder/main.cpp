@@ -1,7 +1,9 @@
 // The ladder benchmark: generates a body of many rungs (by default 1,000:
 // each a coil fed by a series group of two branches, one of them a parallel
 // group of two contacts, then a fourth contact; a block in every tenth) and
-// reports the best of several runs of each operation.
+// reports the best of several runs of each operation: storing the body (as
+// a save and an undo snapshot do), loading it, the text with position
+// markers, and a full drawing.
 //
 //   bench_ladder [--rungs N] [--runs N]
 
@@ -20,6 +22,7 @@
 #include "editors/ladder/LadderEditorDoc.h"
 #include "editors/ladder/LadderEditorView.h"
 #include "editors/ladder/LogicNode.h"
+#include "platform/Archive.h"
 
 namespace {
 
@@ -109,6 +112,21 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rungs; ++i) doc.GetRungs().push_back(MakeRung(i));
     CLadderEditorView view(doc);
 
+    size_t fileBytes = 0;
+    std::vector<uint8_t> stored;
+    double store = BestMs(runs, [&] {
+        CMemFile file;
+        CArchive ar(file, CArchive::store);
+        doc.Serialize(ar);
+        stored = file.GetBytes();
+        fileBytes = stored.size();
+    });
+    double load = BestMs(runs, [&] {
+        CLadderEditorDoc loaded;
+        CMemFile file(stored);
+        CArchive ar(file, CArchive::load);
+        loaded.Serialize(ar);
+    });
     size_t textBytes = 0;
     double text = BestMs(runs, [&] { textBytes = doc.GetDebugSourceText().size(); });
     CountingPainter painter;
@@ -118,6 +136,8 @@ int main(int argc, char** argv) {
     });
     double exposed = BestMs(runs, [&] { view.OnDraw(painter, {0, 0, 2000, 800}); });
     std::printf("rungs %d, best of %d runs\n", rungs, runs);
+    std::printf("store (save, snapshot) %6.2f ms  (%zu bytes)\n", store, fileBytes);
+    std::printf("load                 %8.2f ms\n", load);
     std::printf("GetDebugSourceText   %8.2f ms  (%zu bytes)\n", text, textBytes);
     std::printf("OnDraw, all exposed  %8.2f ms  (%zu drawing calls)\n", draw, painter.calls);
     std::printf("OnDraw, one screen   %8.2f ms\n", exposed);
