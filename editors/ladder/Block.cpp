@@ -8,12 +8,35 @@
 namespace plc {
 
 namespace {
-bool HasVariable(const std::vector<LadderPort>& list, const std::string& name) {
-    for (const LadderPort& p : list)
-        if (PortName(p) == name) return true;
+bool SamePort(const CVarDef& a, const CVarDef& b) {
+    return a.m_strName == b.m_strName && a.m_strType == b.m_strType && a.m_strInitValue == b.m_strInitValue &&
+           a.m_strConnection == b.m_strConnection && a.m_strReserved5 == b.m_strReserved5 &&
+           a.m_strReserved6 == b.m_strReserved6 && a.m_strReserved7 == b.m_strReserved7 &&
+           a.m_strReserved8 == b.m_strReserved8 && a.m_strScope == b.m_strScope &&
+           a.m_strReserved10 == b.m_strReserved10 && a.m_nReserved == b.m_nReserved;
+}
+bool SamePorts(const std::vector<CVarDef>& a, const std::vector<CVarDef>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SamePort);
+}
+bool HasVariable(const std::vector<CVarDef>& list, const std::string& name) {
+    for (const CVarDef& p : list)
+        if (p.m_strName == name) return true;
     return false;
 }
 }  // namespace
+
+bool CFBDefine::operator==(const CFBDefine& o) const {
+    return m_strTypeName == o.m_strTypeName && m_strInstanceName == o.m_strInstanceName &&
+           SamePorts(m_inputs, o.m_inputs) && SamePorts(m_outputs, o.m_outputs) && SamePorts(m_others, o.m_others);
+}
+
+CVarDef MakePort(const std::string& name, const std::string& type, const std::string& connection) {
+    CVarDef p;
+    p.m_strName = name;
+    p.m_strType = type;
+    p.m_strConnection = connection;
+    return p;
+}
 
 CBlock::CBlock() : CLadderNode(TypeBlock, 2, 2) {}
 
@@ -22,13 +45,13 @@ void CBlock::UpdateHeight() {
     m_nHeight = static_cast<int32_t>(std::max<size_t>(2, ports / 2 + 1));
 }
 
-void CBlock::UpdatePortScopes(const std::vector<LadderPort>& locals, const std::vector<LadderPort>& globals) {
+void CBlock::UpdatePortScopes(const std::vector<CVarDef>& locals, const std::vector<CVarDef>& globals) {
     for (auto* list : {&m_define.m_inputs, &m_define.m_outputs})
-        for (LadderPort& port : *list) {
-            if (HasVariable(locals, PortConnection(port)))
-                SetPortScope(port, "LOCAL");
-            else if (HasVariable(globals, PortConnection(port)))
-                SetPortScope(port, "GLOBAL");
+        for (CVarDef& port : *list) {
+            if (HasVariable(locals, port.m_strConnection))
+                port.m_strScope = "LOCAL";
+            else if (HasVariable(globals, port.m_strConnection))
+                port.m_strScope = "GLOBAL";
         }
 }
 
@@ -57,20 +80,20 @@ void CBlock::Draw(IPainter& painter) {
     DrawText(m_define.m_strTypeName, 50 * w, 13, 0, painter);
     DrawText(m_define.m_strInstanceName, 50 * w, -1, 0, painter);
     for (size_t i = 0; i < m_define.m_inputs.size(); ++i) {
-        const LadderPort& port = m_define.m_inputs[i];
+        const CVarDef& port = m_define.m_inputs[i];
         int dy = 25 + 20 * static_cast<int>(i);
         painter.SetPen(LadderPen(m_crLine, 1));
         painter.DrawLine({box.left, o.y + dy}, {box.left - 10, o.y + dy});
-        DrawText(PortName(port), 50, dy, 1, painter);
-        if (PortName(port) != "EN") DrawText(PortConnection(port), 44, dy, 2, painter);
+        DrawText(port.m_strName, 50, dy, 1, painter);
+        if (port.m_strName != "EN") DrawText(port.m_strConnection, 44, dy, 2, painter);
     }
     for (size_t j = 0; j < m_define.m_outputs.size(); ++j) {
-        const LadderPort& port = m_define.m_outputs[j];
+        const CVarDef& port = m_define.m_outputs[j];
         int dy = 25 + 20 * static_cast<int>(j);
         painter.SetPen(LadderPen(m_crLine, 1));
         painter.DrawLine({box.right, o.y + dy}, {box.right + 10, o.y + dy});
-        DrawText(PortName(port), 100 * w - 50, dy, 2, painter);
-        if (PortName(port) != "ENO") DrawText(PortConnection(port), 100 * w - 44, dy, 1, painter);
+        DrawText(port.m_strName, 100 * w - 50, dy, 2, painter);
+        if (port.m_strName != "ENO") DrawText(port.m_strConnection, 100 * w - 44, dy, 1, painter);
     }
 }
 
@@ -96,8 +119,8 @@ void CBlock::DrawValues(CLadderEditorView& view, IPainter& painter) {
     PaintPoint o = Origin();
     const int w = m_nWidth;
     PaintColour oldText = 0x0000FF;
-    auto drawValue = [&](const LadderPort& port, size_t index, bool input) {
-        std::string name = view.PortValueName(PortScope(port), PortConnection(port));
+    auto drawValue = [&](const CVarDef& port, size_t index, bool input) {
+        std::string name = view.PortValueName(port.m_strScope, port.m_strConnection);
         if (name.empty()) return;
         int k = static_cast<int>(index);
         int boxLeft = input ? o.x - 27 : o.x + 100 * w - 43;
@@ -122,20 +145,20 @@ std::string CBlock::GenerateST(LadderTextRun& run, int tempIndex) {
     run.AddVariable(i + " : " + m_define.m_strTypeName + ";\r\n");
     if (!m_define.m_inputs.empty()) {
         std::string a = m_pA ? m_pA->GenerateST(run, tempIndex) : std::string("TRUE");
-        run.code.push_back(i + "." + PortName(m_define.m_inputs[0]) + " := " + a + ";\r\n");
+        run.code.push_back(i + "." + m_define.m_inputs[0].m_strName + " := " + a + ";\r\n");
         for (size_t k = 1; k < m_define.m_inputs.size(); ++k) {
-            const LadderPort& p = m_define.m_inputs[k];
-            if (!PortConnection(p).empty())
-                run.code.push_back(i + "." + PortName(p) + " := " + PortConnection(p) + ";\r\n");
+            const CVarDef& p = m_define.m_inputs[k];
+            if (!p.m_strConnection.empty())
+                run.code.push_back(i + "." + p.m_strName + " := " + p.m_strConnection + ";\r\n");
         }
     }
     run.code.push_back(i + "();\r\n");
     for (size_t k = 1; k < m_define.m_outputs.size(); ++k) {
-        const LadderPort& q = m_define.m_outputs[k];
-        if (!PortConnection(q).empty())
-            run.code.push_back(PortConnection(q) + " := " + i + "." + PortName(q) + ";\r\n");
+        const CVarDef& q = m_define.m_outputs[k];
+        if (!q.m_strConnection.empty())
+            run.code.push_back(q.m_strConnection + " := " + i + "." + q.m_strName + ";\r\n");
     }
-    return m_define.m_outputs.empty() ? i + "." : i + "." + PortName(m_define.m_outputs[0]);
+    return m_define.m_outputs.empty() ? i + "." : i + "." + m_define.m_outputs[0].m_strName;
 }
 
 }  // namespace plc

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editors/ladder/LadderNode.h"
-#include "editors/ladder/LadderPort.h"
+#include "workspace/VarDef.h"
 
 namespace plc {
 
@@ -15,11 +15,14 @@ class CFBDefine {
 public:
     std::string m_strTypeName;
     std::string m_strInstanceName;
-    std::vector<LadderPort> m_inputs;
-    std::vector<LadderPort> m_outputs;
-    std::vector<LadderPort> m_others;  // stored and copied, never filled by the editor
-    bool operator==(const CFBDefine&) const = default;
+    std::vector<CVarDef> m_inputs;
+    std::vector<CVarDef> m_outputs;
+    std::vector<CVarDef> m_others;  // stored and copied, never filled by the editor
+    bool operator==(const CFBDefine& other) const;
 };
+
+// A port or variable record with its name, type and connection.
+CVarDef MakePort(const std::string& name, const std::string& type, const std::string& connection = {});
 
 class CBlock : public CLadderNode {
 public:
@@ -37,7 +40,7 @@ public:
     void UpdateHeight();
     // Each port wired to a local variable gets the scope text "LOCAL", to a
     // global one "GLOBAL"; others keep theirs.
-    void UpdatePortScopes(const std::vector<LadderPort>& locals, const std::vector<LadderPort>& globals);
+    void UpdatePortScopes(const std::vector<CVarDef>& locals, const std::vector<CVarDef>& globals);
 
     CFBDefine m_define;
 

@@ -130,31 +130,31 @@ void CLadderEditorDoc::RegisterTempVars() {
 
 namespace {
 
-void ListVariables(int32_t nodeType, int32_t pouId, int32_t declClass, std::vector<LadderPort>& list) {
+void ListVariables(int32_t nodeType, int32_t pouId, int32_t declClass, std::vector<CVarDef>& list) {
     IEditorServiceContext* context = GetEditorServiceContext();
     IEditorCompileService* service = context ? context->GetCompileService() : nullptr;
     if (!service) return;
     for (const DeclaredVariable& v :
          service->ListVariables(service->GetDeclarationText(nodeType, pouId, declClass), declClass == 3)) {
-        LadderPort port = MakePort(v.name, v.type);
-        port.initValue = v.initialValue;
+        CVarDef port = MakePort(v.name, v.type);
+        port.m_strInitValue = v.initialValue;
         list.push_back(std::move(port));
     }
 }
 
 }  // namespace
 
-void CLadderEditorDoc::GetLocalVars(std::vector<LadderPort>& list) const { ListVariables(m_nNodeType, m_nPouId, 6, list); }
+void CLadderEditorDoc::GetLocalVars(std::vector<CVarDef>& list) const { ListVariables(m_nNodeType, m_nPouId, 6, list); }
 
-void CLadderEditorDoc::GetGlobalVars(std::vector<LadderPort>& list) const { ListVariables(m_nNodeType, m_nPouId, 3, list); }
+void CLadderEditorDoc::GetGlobalVars(std::vector<CVarDef>& list) const { ListVariables(m_nNodeType, m_nPouId, 3, list); }
 
 void CLadderEditorDoc::UpdateScopes() {
-    std::vector<LadderPort> locals;
-    std::vector<LadderPort> globals;
+    std::vector<CVarDef> locals;
+    std::vector<CVarDef> globals;
     GetLocalVars(locals);
     GetGlobalVars(globals);
-    auto has = [](const std::vector<LadderPort>& list, const std::string& name) {
-        return std::any_of(list.begin(), list.end(), [&](const LadderPort& p) { return PortName(p) == name; });
+    auto has = [](const std::vector<CVarDef>& list, const std::string& name) {
+        return std::any_of(list.begin(), list.end(), [&](const CVarDef& p) { return p.m_strName == name; });
     };
     // Every element of every rung, without recursion.
     for (const auto& rung : m_rungs) {

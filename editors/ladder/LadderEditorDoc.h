@@ -12,9 +12,9 @@
 
 #include "editors/ladder/LadderGrid.h"
 #include "editors/ladder/LadderNode.h"
-#include "editors/ladder/LadderPort.h"
 #include "editors/ladder/LadderServices.h"
 #include "editors/text/PouDoc.h"
+#include "workspace/VarDef.h"
 
 namespace plc {
 
@@ -96,8 +96,8 @@ public:
 
     // Variables the compile service lists for this POU (class 6) and the
     // globals (class 3); nothing without services.
-    void GetLocalVars(std::vector<LadderPort>& list) const;
-    void GetGlobalVars(std::vector<LadderPort>& list) const;
+    void GetLocalVars(std::vector<CVarDef>& list) const;
+    void GetGlobalVars(std::vector<CVarDef>& list) const;
     void UpdateScopes();
 
     // Online operations.

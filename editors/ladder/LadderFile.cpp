@@ -33,31 +33,17 @@ void CheckName(const std::string& name) {
         if (c < 0x20 || c == 0x7F) Refuse();
 }
 
-void SerializePort(CArchive& ar, LadderPort& p) {
-    std::string* first[] = {&p.name, &p.dataType, &p.initValue, &p.connection};
-    std::string* rest[] = {&p.reserved5, &p.reserved6, &p.reserved7, &p.reserved8, &p.scope, &p.reserved10};
-    if (ar.IsStoring()) {
-        for (std::string* s : first) ar.WriteString(*s);
-        ar.WriteI32(p.reservedInt);
-        for (std::string* s : rest) ar.WriteString(*s);
-    } else {
-        for (std::string* s : first) *s = ar.ReadString();
-        p.reservedInt = ar.ReadI32();
-        for (std::string* s : rest) *s = ar.ReadString();
-    }
-}
-
-void SerializePorts(CArchive& ar, std::vector<LadderPort>& ports) {
+void SerializePorts(CArchive& ar, std::vector<CVarDef>& ports) {
     if (ar.IsStoring()) {
         ar.WriteI32(static_cast<int32_t>(ports.size()));
-        for (LadderPort& p : ports) SerializePort(ar, p);
+        for (CVarDef& p : ports) p.Serialize(ar);
         return;
     }
     int32_t count = ar.ReadI32();
     // A port record takes at least 14 bytes.
     if (count < 0 || static_cast<size_t>(count) > ar.GetRemaining() / 14) Refuse();
-    ports.assign(static_cast<size_t>(count), LadderPort{});
-    for (LadderPort& p : ports) SerializePort(ar, p);
+    ports.assign(static_cast<size_t>(count), CVarDef{});
+    for (CVarDef& p : ports) p.Serialize(ar);
 }
 
 }  // namespace
@@ -249,9 +235,9 @@ std::unique_ptr<CLadderNode> RelinkRung(std::vector<std::unique_ptr<CLadderNode>
             CheckName(block.m_define.m_strTypeName);
             CheckName(block.m_define.m_strInstanceName);
             for (const auto* list : {&block.m_define.m_inputs, &block.m_define.m_outputs})
-                for (const LadderPort& port : *list) {
-                    CheckName(PortName(port));
-                    CheckName(PortConnection(port));
+                for (const CVarDef& port : *list) {
+                    CheckName(port.m_strName);
+                    CheckName(port.m_strConnection);
                 }
             break;
         }

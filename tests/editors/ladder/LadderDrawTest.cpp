@@ -211,7 +211,7 @@ TEST_F(LadderDrawTest, OnlineValuesFillByStateAndShowPorts) {
     // Local names first: c2 is local although also global.
     EXPECT_EQ(doc.GetRungs()[0]->m_pA->m_pA->m_pA->m_nScope, 2);
     EXPECT_EQ(doc.GetRungs()[0]->m_nScope, 1);
-    EXPECT_EQ(static_cast<CBlock*>(doc.GetRungs()[0]->m_pA.get())->m_define.m_inputs[1].scope, "LOCAL");
+    EXPECT_EQ(static_cast<CBlock*>(doc.GetRungs()[0]->m_pA.get())->m_define.m_inputs[1].m_strScope, "LOCAL");
 }
 
 TEST_F(LadderDrawTest, NegatedContactReadingZeroIsFilledBlue) {

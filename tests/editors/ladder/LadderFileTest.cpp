@@ -144,9 +144,9 @@ TEST_F(LadderFileTest, EveryClassRoundTrips) {
     auto block = Block("fb1", "TON", {MakePort("EN", "BOOL"), MakePort("IN", "BOOL", "x"), MakePort("PT", "TIME", "t")},
                        {MakePort("ENO", "BOOL"), MakePort("Q", "BOOL", "q")},
                        SeriesGroup(Contact("c1", 2, 1, nullptr, ParallelGroup(Chain({"c2", "c3"}))), Chain({"c4"})));
-    block->m_define.m_inputs[1].scope = "LOCAL";
-    block->m_define.m_inputs[1].reserved7 = "kept";
-    block->m_define.m_inputs[2].reservedInt = 7;
+    block->m_define.m_inputs[1].m_strScope = "LOCAL";
+    block->m_define.m_inputs[1].m_strReserved7 = "kept";
+    block->m_define.m_inputs[2].m_nReserved = 7;
     block->m_define.m_others = {MakePort("X", "INT")};
     doc.GetRungs().push_back(Coil("t001", std::move(block), CCoil::Set));
     auto comment = Comment("\xD6\xD0\xCE\xC4 text\r\nline two");

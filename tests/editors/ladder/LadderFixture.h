@@ -62,7 +62,7 @@ inline NodePtr ParallelGroup(NodePtr content, NodePtr below = nullptr) {
     return g;
 }
 inline std::unique_ptr<CBlock> Block(const std::string& instance, const std::string& type,
-                                     std::vector<LadderPort> inputs, std::vector<LadderPort> outputs,
+                                     std::vector<CVarDef> inputs, std::vector<CVarDef> outputs,
                                      NodePtr a = nullptr) {
     auto b = std::make_unique<CBlock>();
     b->SetRelation(1);
@@ -129,7 +129,7 @@ public:
     std::string GetDeclarationText(int, int, int declClass) override { return declClass == 6 ? "locals" : "globals"; }
     std::vector<DeclaredVariable> ListVariables(const std::string&, bool global) override {
         std::vector<DeclaredVariable> out;
-        for (const LadderPort& p : global ? globals : locals) out.push_back({p.name, p.dataType, p.initValue});
+        for (const CVarDef& p : global ? globals : locals) out.push_back({p.m_strName, p.m_strType, p.m_strInitValue});
         return out;
     }
     bool FormatValue(const std::string& name, char* text) override {
@@ -146,8 +146,8 @@ public:
         return true;
     }
     bool editAllowed = true;
-    std::vector<LadderPort> locals;
-    std::vector<LadderPort> globals;
+    std::vector<CVarDef> locals;
+    std::vector<CVarDef> globals;
     std::map<std::string, std::string> values;
     std::vector<std::string> asked;
     std::vector<std::string> inserted;

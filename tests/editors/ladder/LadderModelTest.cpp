@@ -5,8 +5,8 @@
 namespace plc::test {
 namespace {
 
-std::vector<LadderPort> Ports(int n) {
-    std::vector<LadderPort> ports;
+std::vector<CVarDef> Ports(int n) {
+    std::vector<CVarDef> ports;
     for (int i = 0; i < n; ++i) ports.push_back(MakePort("P" + std::to_string(i), "BOOL"));
     return ports;
 }
