@@ -5,6 +5,7 @@
 // start an identifier.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace plc {

@@ -106,4 +106,35 @@ protected:
     std::string m_strOwnerName;
 };
 
+// Variable classes: the section keyword of each is string 50100 + class.
+enum VarClass : int {
+    vcInput = 0,
+    vcOutput = 1,
+    vcInOut = 2,
+    vcGlobal = 3,
+    vcExternal = 4,
+    vcExternalPg = 5,
+    vcLocal = 6,
+    vcConfig = 7,
+    vcAccess = 8,
+    vcTemp = 9,
+};
+inline constexpr int kIdsVarClassKeyword = 50100;
+// The section keyword of a class ("VAR_INPUT" ... "VAR_TEMP"); empty for an
+// unknown class.
+std::string LoadVarClassKeyword(int varClass);
+
+// Declares a variable in the declaration document of (node type, POU ID,
+// class). 1 whenever that document was found, 0 when there is none.
+int InsertVariableDeclaration(int nodeType, int pouId, const std::string& name, const std::string& type,
+                              const std::string& initialValue, int varClass);
+// Replaces the declaration of oldName; true when a line was replaced and saved.
+bool ModifyVariableDeclaration(int nodeType, int pouId, const std::string& oldName, const std::string& name,
+                               const std::string& type, const std::string& initialValue, int varClass);
+// Removes the declaration of name; true when a line was removed and saved.
+bool DeleteVariableDeclaration(int nodeType, int pouId, const std::string& name, int varClass);
+// Sets or clears a breakpoint at (position, POU ID, node type) on the runtime;
+// true when the request was delivered, false without a service context.
+bool SendBreakpoint(bool set, int nodeType, int pouId, int position);
+
 }  // namespace plc
