@@ -19,11 +19,17 @@ protected:
                                  "\n" + "END_PROGRAM\n" + "\x7f";
         return compiler->CompileProgram(text, false);
     }
-    static std::vector<SourcePosition> Positions(const std::vector<uint8_t>& code) {
-        std::vector<SourcePosition> positions;
-        for (const StreamItem& item : Disassemble(code))
-            if (item.kind == WordKind::Position) positions.push_back(item.position);
-        return positions;
+    // The line of every position block, each checked for the keys.
+    static std::vector<int32_t> MarkedLines(const std::vector<uint8_t>& code, int32_t nodeType, int32_t pouId) {
+        std::vector<int32_t> lines;
+        for (const StreamItem& item : Disassemble(code)) {
+            if (item.kind != WordKind::Position) continue;
+            EXPECT_EQ(item.position.marker, 1);
+            EXPECT_EQ(item.position.nodeType, nodeType);
+            EXPECT_EQ(item.position.pouId, pouId);
+            lines.push_back(item.position.position);
+        }
+        return lines;
     }
 };
 
@@ -34,16 +40,9 @@ TEST_F(DebugTextCompileTest, StructuredTextBodyGivesBlocksWithTheDocumentsLineIn
     auto body = MakeTextDoc({"IF a > 1 THEN", "", "    c := 1;", "END_IF;", "t(i := a,", "  j := c);", "   "}, 6, 9);
     CSymbolNode* p = CompileProgramOf(*declarations, *body);
     ASSERT_NE(p, nullptr) << Errors();
-    std::vector<int32_t> lines;
-    for (const SourcePosition& pos : Positions(p->m_code)) {
-        EXPECT_EQ(pos.marker, 1);
-        EXPECT_EQ(pos.pouId, 9);
-        EXPECT_EQ(pos.nodeType, 6);
-        lines.push_back(pos.position);
-    }
     // The IF, its statement, END_IF and the call; the call's second line
     // holds no statement of its own.
-    EXPECT_EQ(lines, (std::vector<int32_t>{0, 2, 3, 4})) << Show(p->m_code);
+    EXPECT_EQ(MarkedLines(p->m_code, 6, 9), (std::vector<int32_t>{0, 2, 3, 4})) << Show(p->m_code);
 }
 
 TEST_F(DebugTextCompileTest, InstructionListBodyGivesABlockPerLine) {
@@ -51,13 +50,7 @@ TEST_F(DebugTextCompileTest, InstructionListBodyGivesABlockPerLine) {
     auto body = MakeTextDoc({"LD a", "", "AND b", "  ST c  ", "RET"}, 6, 2);
     CSymbolNode* p = CompileProgramOf(*declarations, *body);
     ASSERT_NE(p, nullptr) << Errors();
-    std::vector<int32_t> lines;
-    for (const SourcePosition& pos : Positions(p->m_code)) {
-        EXPECT_EQ(pos.pouId, 2);
-        EXPECT_EQ(pos.nodeType, 6);
-        lines.push_back(pos.position);
-    }
-    EXPECT_EQ(lines, (std::vector<int32_t>{0, 2, 3, 4})) << Show(p->m_code);
+    EXPECT_EQ(MarkedLines(p->m_code, 6, 2), (std::vector<int32_t>{0, 2, 3, 4})) << Show(p->m_code);
 }
 
 TEST_F(DebugTextCompileTest, LinesPastTheMarkersRangeFailTheCompile) {

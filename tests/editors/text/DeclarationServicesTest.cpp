@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <fstream>
 
 #include "TextDocFixture.h"
+#include "support/FailingWrites.h"
 #include "support/FakeEditorServices.h"
 #include "support/TempFolder.h"
 
@@ -132,27 +131,6 @@ TEST_F(DeclarationServicesTest, OpenDocumentStaysSavedSnapshottedAndRedrawn) {
     EXPECT_EQ(view.caretColumn, 7);
     doc.RemoveView(&view);
 }
-
-// Writes beyond a few bytes fail while it lives (the file-size limit of the
-// process), as a full disk would make them.
-class FailingWrites {
-public:
-    FailingWrites() {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = m_old;
-        small.rlim_cur = 4;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FailingWrites() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    sighandler_t m_oldHandler;
-};
 
 TEST_F(DeclarationServicesTest, FailedSaveOfAHiddenDocumentGivesZeroAndLosesTheEdit) {
     host.localPath = Write("P1V.st", "x := 1;\r\n");

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 #include <random>
 
 #include "TextDocFixture.h"
+#include "support/FailingWrites.h"
 #include "support/FakeEditorServices.h"
 #include "support/TempFolder.h"
 
@@ -91,27 +90,6 @@ TEST_F(TextDocFileTest, MissingOrOversizedFileOpensNothingWithTheBox) {
     EXPECT_EQ(boxes.boxes[0].second, "错误");
     EXPECT_EQ(boxes.boxes[1].first, "打开文件失败：" + big);
 }
-
-// Writes beyond a few bytes fail while it lives (the file-size limit of the
-// process), as a full disk would make them.
-class FailingWrites {
-public:
-    FailingWrites() {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = m_old;
-        small.rlim_cur = 4;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FailingWrites() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    sighandler_t m_oldHandler;
-};
 
 TEST_F(TextDocFileTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     const std::string path = PathOf("keep.st");

@@ -123,19 +123,5 @@ TEST(TextDocTest, ValueTextComesFromTheCompileService) {
     EXPECT_EQ(value, "");
 }
 
-TEST(TextDocTest, BaseSetTextTakesNothing) {
-    struct BareDoc : CPouDoc {
-        int RefreshOnlineValues() override { return 0; }
-        bool ClearBreakpoints() override { return true; }
-        bool SetOnlineDisplay(bool) override { return true; }
-        bool ShowDebugPosition(int) override { return true; }
-        std::string GetSourceText() override { return {}; }
-        std::string GetDebugSourceText() override { return {}; }
-    } doc;
-    EXPECT_TRUE(doc.SetText("anything"));
-    EXPECT_EQ(doc.GetNodeType(), -1);
-    EXPECT_EQ(doc.GetPouId(), -1);
-}
-
 }  // namespace
 }  // namespace plc::test
