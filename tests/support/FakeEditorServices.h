@@ -76,8 +76,8 @@ public:
     FakeCompileService compileService;
 };
 
-// Hands out the documents it was given, by variable class, and counts the
-// worksheet refreshes. Documents it opened hidden are freed when closed.
+// Hands out the documents it was given, by variable class, or opens them
+// hidden from their files, and counts the worksheet refreshes.
 class FakeDeclarationHost : public IDeclarationHost {
 public:
     FakeDeclarationHost() { SetDeclarationHost(this); }
@@ -96,10 +96,12 @@ public:
         doc->SetNodeInfo(globals ? ntGlobalVariables : nodeType, pouId);
         doc->SetPartKind(pkDeclaration);
         CILandSTEditDoc* raw = doc.get();
+        // Closed documents are kept aside, not freed inside their own close.
         doc->SetCloseHandler([this](CDocument* closing) {
             ++closed;
             for (auto it = hidden.begin(); it != hidden.end(); ++it)
                 if (it->get() == closing) {
+                    closedDocs.push_back(std::move(*it));
                     hidden.erase(it);
                     break;
                 }
@@ -116,7 +118,8 @@ public:
     std::string localPath;
 
     std::vector<std::array<int, 3>> opened;
-    std::vector<std::unique_ptr<CILandSTEditDoc>> hidden;
+    std::vector<std::unique_ptr<CILandSTEditDoc>> hidden;      // open without a view
+    std::vector<std::unique_ptr<CILandSTEditDoc>> closedDocs;  // closed again
     int closed = 0;
     int refreshes = 0;
 };
