@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/Archive.h"
+#include "platform/IniFile.h"
 #include "platform/NativePath.h"
 
 namespace plc {
@@ -67,8 +68,11 @@ std::vector<uint8_t> ReadArchiveFile(const std::string& path, size_t maxBytes) {
     return bytes;
 }
 
-void WriteArchiveFile(const std::string& path, const std::vector<uint8_t>&) {
-    throw CFileException(CFileException::genericException, path);
+void WriteArchiveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::optional<std::string> native = ToNativePath(path);
+    if (!native) throw CFileException(CFileException::badPath, path);
+    if (!ReplaceFileAtomically(*native, bytes.data(), bytes.size()))
+        throw CFileException(CFileException::genericException, path);
 }
 
 }  // namespace plc
