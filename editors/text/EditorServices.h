@@ -4,7 +4,7 @@
 // project document's declaration documents and the variable worksheet, and
 // error boxes. The application registers its implementations at start-up;
 // without them the documents work alone (no context: no snapshot at open,
-// no values, no breakpoints sent; no box host: errors are not shown).
+// no values, no breakpoints sent; no message-box service: errors are not shown).
 
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@ namespace plc {
 
 class CILandSTEditDoc;
 class ICommClient;
+class IMessageBoxService;
 
 // One variable of a declaration text as the compile service lists it.
 struct DeclaredVariable {
@@ -59,22 +60,16 @@ public:
     virtual void RefreshVariableWorksheet() = 0;
 };
 
-// Error boxes of the documents (text and title, GBK).
-class IEditorMessageBox {
-public:
-    virtual ~IEditorMessageBox() = default;
-    virtual void ShowError(const std::string& text, const std::string& title) = 0;
-};
-
 // The registered implementations; none until the application sets them.
 IEditorServiceContext* GetEditorServiceContext();
 void SetEditorServiceContext(IEditorServiceContext* context);
 IDeclarationHost* GetDeclarationHost();
 void SetDeclarationHost(IDeclarationHost* host);
-IEditorMessageBox* GetEditorMessageBox();
-void SetEditorMessageBox(IEditorMessageBox* box);
+// The shell's message-box service, for the documents' error boxes.
+IMessageBoxService* GetEditorMessageBox();
+void SetEditorMessageBox(IMessageBoxService* box);
 
-// Shows an error box when a box host is registered.
+// Shows an error box (text and title, GBK) when a service is registered.
 void ShowEditorError(const std::string& text, const std::string& title);
 
 }  // namespace plc

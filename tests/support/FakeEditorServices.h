@@ -15,6 +15,7 @@
 #include "editors/text/ILandSTEditDoc.h"
 #include "editors/text/PouDoc.h"
 #include "link/ICommClient.h"
+#include "support/RecordingMessageBoxService.h"
 
 namespace plc::test {
 
@@ -124,12 +125,11 @@ public:
     int refreshes = 0;
 };
 
-class RecordingMessageBox : public IEditorMessageBox {
+// The recording message-box service, registered for the documents.
+class RecordingMessageBox : public RecordingMessageBoxService {
 public:
     RecordingMessageBox() { SetEditorMessageBox(this); }
     ~RecordingMessageBox() override { SetEditorMessageBox(nullptr); }
-    void ShowError(const std::string& text, const std::string& title) override { boxes.push_back({text, title}); }
-    std::vector<std::pair<std::string, std::string>> boxes;
 };
 
 // A view that records what its document asks of it and keeps a caret that

@@ -66,7 +66,7 @@ TEST_F(DeclarationServicesTest, HiddenDocumentIsSavedToItsFileAndClosed) {
     EXPECT_EQ(Read(host.localPath), kVarHeader + "\r\nEND_VAR\r\nx := 1;\r\n");
     EXPECT_EQ(host.closed, 3);
     EXPECT_EQ(host.refreshes, 3);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.asked.empty());
 }
 
 TEST_F(DeclarationServicesTest, FailedEditSavesNothingButClosesAndRefreshes) {
@@ -140,8 +140,8 @@ TEST_F(DeclarationServicesTest, FailedSaveOfAHiddenDocumentGivesZeroAndLosesTheE
     }
     EXPECT_EQ(Read(host.localPath), "x := 1;\r\n");
     EXPECT_EQ(host.closed, 1);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].first, "保存文件失败：" + host.localPath);
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].text, "保存文件失败：" + host.localPath);
 }
 
 TEST_F(DeclarationServicesTest, FailedSaveOfAnOpenDocumentKeepsTheEditMarkedModified) {

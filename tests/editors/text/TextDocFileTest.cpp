@@ -57,7 +57,7 @@ TEST_F(TextDocFileTest, FileBytesToLinesToBytes) {
         for (const std::string& line : c.lines) expected += line + "\r\n";
         EXPECT_EQ(ReadBytes(path), expected);
     }
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.asked.empty());
 }
 
 TEST_F(TextDocFileTest, RandomFilesLoadSaveAndReloadToTheSameLines) {
@@ -85,10 +85,11 @@ TEST_F(TextDocFileTest, MissingOrOversizedFileOpensNothingWithTheBox) {
     std::filesystem::resize_file(big, (size_t{64} << 20) + 1);  // sparse
     EXPECT_FALSE(doc.OnOpenDocument(big));
     EXPECT_EQ(doc.GetLineArray(), TextLines{""});
-    ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].first, "打开文件失败：" + PathOf("none.st"));
-    EXPECT_EQ(boxes.boxes[0].second, "错误");
-    EXPECT_EQ(boxes.boxes[1].first, "打开文件失败：" + big);
+    ASSERT_EQ(boxes.asked.size(), 2u);
+    EXPECT_EQ(boxes.asked[0].text, "打开文件失败：" + PathOf("none.st"));
+    EXPECT_EQ(boxes.asked[0].title, "错误");
+    EXPECT_EQ(boxes.asked[0].icon, MessageBoxIcon::Error);
+    EXPECT_EQ(boxes.asked[1].text, "打开文件失败：" + big);
 }
 
 TEST_F(TextDocFileTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
@@ -103,9 +104,9 @@ TEST_F(TextDocFileTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     EXPECT_EQ(ReadBytes(path), "old\r\n");
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetLineArray(), TextLines{"a much longer new text than the limit allows"});
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].first, "保存文件失败：" + path);
-    EXPECT_EQ(boxes.boxes[0].second, "错误");
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].text, "保存文件失败：" + path);
+    EXPECT_EQ(boxes.asked[0].title, "错误");
     std::error_code ec;
     size_t leftovers = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path(), ec)) {
