@@ -11,6 +11,7 @@
 #include "LadderFixture.h"
 #include "platform/Archive.h"
 #include "support/TempFolder.h"
+#include "workspace/MessageBoxService.h"
 
 namespace plc::test {
 namespace {
@@ -218,11 +219,14 @@ TEST_F(LadderFileTest, LongNamesTakeTheLongerPrefix) {
 }
 
 // Opening from files: a refused file is a failed open that changes nothing.
-class LadderOpenTest : public LadderFileTest, public IEditorMessageBox {
+class LadderOpenTest : public LadderFileTest, public IMessageBoxService {
 protected:
     void SetUp() override { SetEditorMessageBox(this); }
     void TearDown() override { SetEditorMessageBox(nullptr); }
-    void ShowError(const std::string& text, const std::string& title) override { errors.push_back(title + ": " + text); }
+    MessageBoxAnswer Ask(const MessageBoxRequest& request) override {
+        errors.push_back(request.title + ": " + request.text);
+        return MessageBoxAnswer::Ok;
+    }
 
     std::string Write(const Bytes& bytes, const std::string& name = "prog_PD.lad") {
         std::string path = (folder.Path() / name).string();
