@@ -294,6 +294,47 @@ bool CIniFile::WriteString(std::string_view section, std::string_view key, std::
     return ReplaceFile(m_path, out, error);
 }
 
+bool CIniFile::RemoveKey(std::string_view section, std::string_view key, std::string* error) {
+    std::lock_guard<std::mutex> lock(WriteMutex());
+    std::optional<std::string> content;
+    if (!ReadContent(m_path, content, error)) return false;
+    if (!content) return true;
+    std::vector<Line> lines = SplitLines(*content);
+    Place place = Find(lines, Trim(section), Trim(key));
+    if (!place.key) return true;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*place.key));
+    std::string out;
+    for (const Line& l : lines) out.append(l.text).append(l.eol);
+    return ReplaceFile(m_path, out, error);
+}
+
+bool CIniFile::RemoveSection(std::string_view section, std::string* error) {
+    std::lock_guard<std::mutex> lock(WriteMutex());
+    std::optional<std::string> content;
+    if (!ReadContent(m_path, content, error)) return false;
+    if (!content) return true;
+    std::vector<Line> lines = SplitLines(*content);
+    section = Trim(section);
+    bool removed = false;
+    // Every header of that name goes with its lines, as a registry key is
+    // one key however the file spells it.
+    for (size_t i = 0; i < lines.size();) {
+        Parsed p = Parse(lines[i].text);
+        if (p.kind != LineKind::kSection || !EqualsIgnoringCase(p.name, section)) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < lines.size() && Parse(lines[end].text).kind != LineKind::kSection) ++end;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(end));
+        removed = true;
+    }
+    if (!removed) return true;
+    std::string out;
+    for (const Line& l : lines) out.append(l.text).append(l.eol);
+    return ReplaceFile(m_path, out, error);
+}
+
 bool CIniFile::WriteInt(std::string_view section, std::string_view key, int value, std::string* error) {
     return WriteString(section, key, std::to_string(value), error);
 }

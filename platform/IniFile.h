@@ -48,6 +48,15 @@ public:
     // WriteString with the value in decimal.
     bool WriteInt(std::string_view section, std::string_view key, int value, std::string* error = nullptr);
 
+    // Removes the key's line from section (every other line stays byte for
+    // byte). True when the key is gone afterwards, also when the file, the
+    // section or the key was missing; false, file unchanged, when it cannot
+    // be read or written.
+    bool RemoveKey(std::string_view section, std::string_view key, std::string* error = nullptr);
+    // Removes the section's header, its lines and the blank lines after it;
+    // true as RemoveKey.
+    bool RemoveSection(std::string_view section, std::string* error = nullptr);
+
 private:
     std::filesystem::path m_path;
 };

@@ -197,6 +197,43 @@ TEST_F(IniFileTest, ReplacesTheFileWholeAndKeepsItsMode) {
     EXPECT_EQ(Content(), "[S]\nK=4\n");
 }
 
+TEST_F(IniFileTest, RemoveKeyTakesOnlyItsLine) {
+    Put("; top\r\n[A]\r\nK=1\r\n  k2 = 2\r\n[B]\r\nK=3\r\n");
+    CIniFile f(path);
+    EXPECT_TRUE(f.RemoveKey("a", "K2"));
+    EXPECT_EQ(Content(), "; top\r\n[A]\r\nK=1\r\n[B]\r\nK=3\r\n");
+    EXPECT_TRUE(f.RemoveKey("B", "K"));
+    EXPECT_EQ(Content(), "; top\r\n[A]\r\nK=1\r\n[B]\r\n");
+    // What is not there is already removed; nothing is written then.
+    EXPECT_TRUE(f.RemoveKey("B", "K"));
+    EXPECT_TRUE(f.RemoveKey("Missing", "K"));
+    CIniFile none(dir / "none.ini");
+    EXPECT_TRUE(none.RemoveKey("A", "K"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.ini"));
+}
+
+TEST_F(IniFileTest, RemoveSectionTakesItsHeaderAndLinesAndKeepsTheRest) {
+    Put("[AppID\\Pelago.EXE]\nAppID=x\n\n[Keep]\nK=1\n\n[appid\\pelago.exe]\nMore=2\n[Last]\nL=3");
+    CIniFile f(path);
+    EXPECT_TRUE(f.RemoveSection("AppID\\Pelago.EXE"));
+    EXPECT_EQ(Content(), "[Keep]\nK=1\n\n[Last]\nL=3");
+    EXPECT_TRUE(f.RemoveSection("Last"));
+    EXPECT_EQ(Content(), "[Keep]\nK=1\n\n");
+    EXPECT_TRUE(f.RemoveSection("Missing"));
+    EXPECT_EQ(f.GetString("Keep", "K"), "1");
+}
+
+TEST_F(IniFileTest, RemoveLosesNothingWhenTheFileCannotBeRead) {
+    std::string big = "[S]\nK=1\n" + std::string(CIniFile::kMaxFileBytes, ';');
+    Put(big);
+    CIniFile f(path);
+    std::string error;
+    EXPECT_FALSE(f.RemoveKey("S", "K", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(f.RemoveSection("S"));
+    EXPECT_EQ(Content(), big);
+}
+
 TEST_F(IniFileTest, WritesFromSeveralThreadsAllArrive) {
     CIniFile f(path);
     std::vector<std::thread> threads;
