@@ -12,8 +12,8 @@
 
 namespace plc {
 
-enum class MessageBoxIcon { None, Information, Warning, Error };
-enum class MessageBoxButtons { Ok, OkCancel };
+enum class MessageBoxIcon { None, Information, Warning, Error, Question };
+enum class MessageBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
 
 struct MessageBoxRequest {
     std::string text;   // GBK

@@ -1,0 +1,47 @@
+#pragma once
+// The services that live as long as the workbench and the state of its
+// connection to the runtime, reached through g_pServiceContext. The context
+// exists only for an ordinary start (never for an embedding or automation
+// start); whoever finds the pointer null does nothing.
+//
+// The five flags are plain integers, written and read on the user-interface
+// thread only, by the online commands and the compile.
+
+#include <memory>
+
+#include "compiler/IdCounters.h"
+#include "link/CommClient.h"
+#include "workbench/commands/UiState.h"
+
+namespace plc {
+
+class IEventLoop;
+class CCompileService;  // the compile interface and monitored-value store
+
+class CServiceContext {
+public:
+    // The client's channel runs over loop (the Qt loop in the program).
+    explicit CServiceContext(IEventLoop& loop);
+    ~CServiceContext();
+    CServiceContext(const CServiceContext&) = delete;
+    CServiceContext& operator=(const CServiceContext&) = delete;
+
+    // Owned, created in this order and deleted in the same order.
+    CIdCounters* m_pIdCounters = nullptr;
+    CCompileService* m_pCompileService = nullptr;  // none until the compile service exists
+    CCommClient* m_pClient = nullptr;
+
+    int m_nOnline = 0;
+    int m_nRunState = 0;    // 0 stopped, 1 running, 2 paused
+    int m_nDebugState = 0;  // 0 not debugging, 1 debugging, 2 halted
+    int m_nMonitoring = 0;
+    int m_nCompiling = 0;
+};
+
+// The one context, or null.
+extern CServiceContext* g_pServiceContext;
+
+// state with the context's presence and flags filled in (context may be null).
+UiState WithContext(UiState state, const CServiceContext* context);
+
+}  // namespace plc
