@@ -90,6 +90,7 @@ TEST_F(CommandRouterTest, AHandlerWithoutActionEnablesButRunsNothing) {
     frame.SetHandler(32790, h);
     EXPECT_TRUE(router.Query(32790).enabled);
     EXPECT_TRUE(router.Query(32790).checked);
+    EXPECT_TRUE(router.Query(32790).checkable);
     EXPECT_FALSE(router.Dispatch(32790));
 }
 

@@ -15,7 +15,8 @@ CommandState CCommandRouter::Query(int id) const {
     if (!h) return state;
     state.handled = true;
     state.enabled = h->enabled ? h->enabled() : true;
-    state.checked = h->checked ? h->checked() : false;
+    state.checkable = static_cast<bool>(h->checked);
+    state.checked = state.checkable && h->checked();
     return state;
 }
 

@@ -39,6 +39,7 @@ private:
 struct CommandState {
     bool handled = false;  // some target has a handler
     bool enabled = false;
+    bool checkable = false;  // the handler keeps a check mark
     bool checked = false;
 };
 
