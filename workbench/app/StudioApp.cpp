@@ -1,0 +1,153 @@
+#include "workbench/app/StudioApp.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+
+#include <cstdlib>
+
+#include "link/qt/QtEventLoop.h"
+#include "platform/Gbk.h"
+#include "platform/ProgramDir.h"
+#include "workbench/CommandLine.h"
+#include "workbench/DocumentTemplates.h"
+#include "workbench/ProjectDocument.h"
+#include "workbench/ServiceContext.h"
+#include "workbench/about/AboutDlg.h"
+#include "workbench/about/QtGbk.h"
+#include "workbench/commands/CommandIds.h"
+#include "workbench/ui/MainFrame.h"
+#include "workbench/ui/QtMessageBoxService.h"
+
+namespace plc {
+namespace {
+
+std::string BoxLog() {
+    const char* log = std::getenv("PELAGO_BOX_LOG");
+    return log ? log : "";
+}
+
+}  // namespace
+
+CStudioApp::CStudioApp(StudioAppSetup setup)
+    : m_setup(std::move(setup)),
+      m_programDir(m_setup.programDir.empty() ? ProgramDir() : m_setup.programDir),
+      m_settings(m_setup.settingsFile.empty() ? DefaultSettingsPath() : m_setup.settingsFile),
+      m_recent(m_settings) {}
+
+CStudioApp::~CStudioApp() {
+    m_pFrame.reset();
+    delete g_pServiceContext;
+    g_pServiceContext = nullptr;
+}
+
+bool CStudioApp::InitInstance(const std::string& commandLine) {
+    // Registration ends the program here, whatever else the line holds.
+    const StartupCommand command = AnalyseCommandLine(commandLine);
+    if (command.action == StartupCommand::kUnregister || command.action == StartupCommand::kRegister) {
+        bool ok = command.action == StartupCommand::kRegister ? RegisterServer(m_settings) : UnregisterServer(m_settings);
+        if (!ok) PrintGbk(stderr, "Pelago: the registration could not be written to " + m_settings.Path().string() + "\n");
+        m_nExitCode = 0;
+        return false;
+    }
+
+    if (m_setup.boxes) {
+        m_pBoxes = m_setup.boxes;
+    } else {
+        m_pQtBoxes = std::make_unique<CQtMessageBoxService>(BoxLog());
+        m_pBoxes = m_pQtBoxes.get();
+    }
+    if (m_setup.projectDocument) {
+        m_pProject = m_setup.projectDocument;
+    } else {
+        m_pOwnProject = std::make_unique<CSystemLibraryCheck>(m_programDir);
+        m_pProject = m_pOwnProject.get();
+    }
+
+    m_recent.Load();
+
+    MainFrameSeams seams;
+    seams.projectDocument = m_pProject;
+    seams.boxes = m_pBoxes;
+    seams.settings = &m_settings;
+    seams.recentFiles = &m_recent;
+    seams.programDir = m_programDir;
+    seams.chooseProjectFile = [this](const std::string& startFolder) -> std::string {
+        const QString folder = FromGbk(startFolder);
+        const QString chosen = QFileDialog::getOpenFileName(m_pFrame.get(), QString(), folder, FromGbk("工程文件(*.qvp)"));
+        if (chosen.isEmpty()) return {};
+        std::optional<std::string> gbk = ToGbk(chosen);
+        if (!gbk) {
+            m_pBoxes->Ask({"不能打开文档:\n" + ToGbk(chosen).value_or("?"), "Pelago错误", MessageBoxIcon::Error,
+                           MessageBoxButtons::Ok});
+            return {};
+        }
+        return *gbk;
+    };
+    seams.openWithShell = [](const std::filesystem::path& file) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    };
+    seams.showAbout = [this](QWidget* owner) { ShowAbout(owner); };
+    seams.saveModifiedPrompt = [this] { return SaveAllModified(); };
+    seams.closeAllDocuments = [this] { m_documents.CloseAllDocuments(); };
+
+    m_pFrame = std::make_unique<CMainFrame>(std::move(seams));
+    if (m_pQtBoxes) m_pQtBoxes->SetOwner(m_pFrame.get());
+    if (!m_pFrame->Create()) {
+        m_pBoxes->Ask({"装载系统库失败！", "系统错误", MessageBoxIcon::Error, MessageBoxButtons::Ok});
+        m_pFrame.reset();
+        m_nExitCode = 1;
+        return false;
+    }
+    InstallAppCommands();
+
+    m_bEmbedded = command.embedded;
+    if (!m_bEmbedded) {
+        // Maximised also where no window manager does it.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) m_pFrame->setGeometry(screen->availableGeometry());
+        m_pFrame->showMaximized();
+        m_pLoop = std::make_unique<QtEventLoop>();
+        g_pServiceContext = new CServiceContext(*m_pLoop);
+        // No file opens at start, not even one named on the command line.
+    }
+    m_pFrame->UpdateCommands();
+    return true;
+}
+
+int CStudioApp::ExitInstance() {
+    delete g_pServiceContext;
+    g_pServiceContext = nullptr;
+    m_pLoop.reset();
+    return m_nExitCode;
+}
+
+void CStudioApp::InstallAppCommands() {
+    CommandHandler about;
+    about.run = [this] { ShowAbout(m_pFrame.get()); };
+    m_appTarget.SetHandler(cmd::kAbout, std::move(about));
+    CommandHandler saveAll;
+    saveAll.run = [this] { m_documents.SaveModifiedDocuments(); };
+    m_appTarget.SetHandler(cmd::kSaveAllDocuments, std::move(saveAll));
+    m_pFrame->Router().SetTarget(CCommandRouter::kApp, &m_appTarget);
+}
+
+void CStudioApp::ShowAbout(QWidget* owner) {
+    CAboutDlg dialog(AboutProduct::kWorkbench,
+                     CollectAboutTexts(m_settings.RegisteredOwner(), m_settings.RegisteredOrganization()), owner);
+    dialog.exec();
+}
+
+bool CStudioApp::OpenDocumentFile(const std::string& path) {
+    if (IsProjectFilePath(path)) return m_pFrame && m_pFrame->OpenProjectFile(path);
+    return m_documents.FindOrOpenDocument(path) != nullptr;
+}
+
+void CStudioApp::AddToRecentFileList(const std::string& path) { m_recent.Add(path); }
+
+void CStudioApp::ShowDocumentMenu(bool projectOpen) {
+    if (m_pFrame) m_pFrame->ShowDocumentMenu(projectOpen);
+}
+
+}  // namespace plc

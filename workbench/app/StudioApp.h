@@ -1,0 +1,99 @@
+#pragma once
+// The workbench's application: the start-up in its order (command line,
+// registration, settings, templates, main frame, menus, service context),
+// the document services, the application's own commands (about, save all)
+// and the exit.
+
+#include <QObject>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "workbench/DocumentManager.h"
+#include "workbench/RecentFileList.h"
+#include "workbench/StudioSettings.h"
+#include "workbench/commands/CommandRouter.h"
+#include "workspace/DocumentServices.h"
+
+namespace plc {
+
+class CMainFrame;
+class CQtMessageBoxService;
+class CServiceContext;
+class IMessageBoxService;
+class IProjectDocument;
+class QtEventLoop;
+
+struct StudioAppSetup {
+    std::filesystem::path programDir;  // empty: the running program's folder
+    std::filesystem::path settingsFile;  // empty: the user's settings file
+    // Where the boxes go; null: Qt boxes (logged to PELAGO_BOX_LOG when set).
+    IMessageBoxService* boxes = nullptr;
+    // The project document; null: the stand-in that checks the system library.
+    IProjectDocument* projectDocument = nullptr;
+};
+
+class CStudioApp : public QObject, public IDocumentServices {
+public:
+    explicit CStudioApp(StudioAppSetup setup = {});
+    ~CStudioApp() override;
+
+    // The start-up; false when the program is to end now (ExitCode says how).
+    bool InitInstance(const std::string& commandLine);
+    // Deletes the service context; the exit status.
+    int ExitInstance();
+    int ExitCode() const { return m_nExitCode; }
+    // The frame stays hidden and there is no context (embedding or automation start).
+    bool Embedded() const { return m_bEmbedded; }
+
+    CMainFrame* MainFrame() const { return m_pFrame.get(); }
+    CDocumentManager& Documents() { return m_documents; }
+    CStudioSettings& Settings() { return m_settings; }
+    CRecentFileList& RecentFiles() { return m_recent; }
+
+    // A project file (ending in "QVP" in any case) opens as a project;
+    // another path through its document template. False when nothing opened.
+    bool OpenDocumentFile(const std::string& path);
+    // Only project files enter the recent-file list.
+    void AddToRecentFileList(const std::string& path);
+
+    // IDocumentServices, for the project model.
+    bool CreatePouDocument(const std::string& path, const std::string& ownerName, const std::string& initialText,
+                           int nodeType, int pouId, int partKind, bool visible) override {
+        return m_documents.CreatePouDocument(path, ownerName, initialText, nodeType, pouId, partKind, visible);
+    }
+    void SaveModifiedDocuments() override { m_documents.SaveModifiedDocuments(); }
+    bool SaveAllModified() override { return m_documents.SaveAllModified(*m_pBoxes); }
+    void CloseAllDocuments() override { m_documents.CloseAllDocuments(); }
+    int CloseDocumentByPath(const std::string& path) override { return m_documents.CloseDocumentByPath(path); }
+    std::optional<std::string> GetPouSourceText(const std::string& path, int nodeType, int pouId,
+                                                bool debug) override {
+        return m_documents.GetPouSourceText(path, nodeType, pouId, debug);
+    }
+    void BroadcastOnlineState(bool online, bool refresh) override { m_documents.BroadcastOnlineState(online, refresh); }
+    void ShowDocumentMenu(bool projectOpen) override;
+    void RefreshVariableWorksheet() override {}
+    void AddToRecentFiles(const std::string& path) override { AddToRecentFileList(path); }
+
+private:
+    void InstallAppCommands();
+    void ShowAbout(QWidget* owner);
+
+    StudioAppSetup m_setup;
+    std::filesystem::path m_programDir;
+    CStudioSettings m_settings;
+    CRecentFileList m_recent;
+    CDocumentManager m_documents;
+    std::unique_ptr<CQtMessageBoxService> m_pQtBoxes;
+    IMessageBoxService* m_pBoxes = nullptr;
+    std::unique_ptr<IProjectDocument> m_pOwnProject;
+    IProjectDocument* m_pProject = nullptr;
+    CCommandTarget m_appTarget;
+    std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<QtEventLoop> m_pLoop;
+    int m_nExitCode = 0;
+    bool m_bEmbedded = false;
+};
+
+}  // namespace plc

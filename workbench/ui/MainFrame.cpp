@@ -1,0 +1,458 @@
+#include "workbench/ui/MainFrame.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "platform/Gbk.h"
+#include "workbench/MessageBoxService.h"
+#include "workbench/ProjectDocument.h"
+#include "workbench/ProjectPaths.h"
+#include "workbench/RecentFileList.h"
+#include "workbench/ServiceContext.h"
+#include "workbench/StudioSettings.h"
+#include "workbench/about/QtGbk.h"
+#include "workbench/commands/CommandIds.h"
+#include "workbench/commands/CommandRules.h"
+#include "workbench/ui/ChildFrame.h"
+#include "workbench/ui/CommandBinder.h"
+#include "workbench/ui/OutputBar.h"
+
+namespace plc {
+namespace {
+
+constexpr int kTimerPeriodMs = 500;
+// How often the toolbar buttons follow the rules while nothing else happens.
+constexpr int kIdleUpdateMs = 100;
+constexpr const char* kHelpFile = "Zelvane_QV_Hlp.chm";
+
+QString String(int id) {
+    const auto& strings = WorkbenchResources().strings;
+    auto it = strings.find(id);
+    return it == strings.end() ? QString() : FromGbk(it->second);
+}
+
+QTreeWidget* VariableList(const std::vector<const char*>& columns, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setColumnCount(static_cast<int>(columns.size()));
+    QStringList labels;
+    for (const char* c : columns) labels << FromGbk(c);
+    list->setHeaderLabels(labels);
+    for (int i = 0; i < list->columnCount(); ++i) list->setColumnWidth(i, 100);
+    list->header()->setStretchLastSection(true);
+    return list;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(MainFrameSeams seams, QWidget* parent)
+    : QMainWindow(parent), m_seams(std::move(seams)), m_resources(WorkbenchResources()) {
+    setWindowTitle(String(105));
+    setObjectName(QStringLiteral("105"));
+    m_router.SetTarget(CCommandRouter::kFirst, &m_firstTarget);
+    m_router.SetTarget(CCommandRouter::kMainFrame, &m_frameTarget);
+    m_pBinder = new CCommandBinder(m_resources, m_router, this);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::Create() {
+    m_pMdi = new QMdiArea(this);
+    m_pMdi->setViewMode(QMdiArea::SubWindowView);
+    m_pMdi->setBackground(QColor(128, 128, 128));
+    setCentralWidget(m_pMdi);
+    connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { OnSubWindowActivated(w); });
+
+    InstallHandlers();
+    CreateToolBars();
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QString::number(cmd::kStatusBarId));
+    for (int id : {59137, 59138, 59139}) {
+        auto* indicator = new QLabel(String(id), bar);
+        indicator->setObjectName(QString::number(id));
+        indicator->setAlignment(Qt::AlignCenter);
+        indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(QStringLiteral("SCRLW")));
+        indicator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        indicator->setEnabled(false);  // the lock keys' state is not known here
+        bar->addPermanentWidget(indicator);
+    }
+    bar->showMessage(String(57345));
+
+    // The project pane first, then the system-library check.
+    auto* projectTabs = new QTabWidget(this);
+    projectTabs->setTabPosition(QTabWidget::South);
+    auto* tree = new QTreeWidget(projectTabs);
+    tree->setHeaderHidden(true);
+    tree->setObjectName(QStringLiteral("ProjectTree"));
+    projectTabs->addTab(tree, QStringLiteral("Project"));
+    AddPane(cmd::kProjectPane, "工程管理器", projectTabs, Qt::LeftDockWidgetArea, QSize(225, 100));
+
+    if (!m_seams.projectDocument || !m_seams.projectDocument->CheckSystemLibrary()) return false;
+
+    CreatePanes();
+    m_noProjectMenu = m_pBinder->BuildMenu(cmd::kNoProjectMenu, this);
+    m_projectMenu = m_pBinder->BuildMenu(cmd::kProjectMenu, this);
+    for (auto* menus : {&m_noProjectMenu, &m_projectMenu})
+        for (QMenu* popup : *menus)
+            for (QAction* a : popup->actions())
+                if (a->data().toInt() == cmd::kRecentFile1)
+                    connect(popup, &QMenu::aboutToShow, this, [this, popup] { FillRecentFiles(popup); });
+    ShowDocumentMenu(false);
+
+    m_pTimer = new QTimer(this);
+    m_pTimer->setObjectName(QStringLiteral("timer1"));
+    connect(m_pTimer, &QTimer::timeout, this, [this] {
+        if (m_timerTick) m_timerTick();
+    });
+    m_pTimer->start(kTimerPeriodMs);
+
+    m_pIdle = new QTimer(this);
+    connect(m_pIdle, &QTimer::timeout, this, [this] { UpdateCommands(); });
+    m_pIdle->start(kIdleUpdateMs);
+    UpdateCommands();
+    return true;
+}
+
+void CMainFrame::CreateToolBars() {
+    struct Bar {
+        int barId;
+        int resource;
+        const char* title;
+    };
+    const Bar bars[] = {{cmd::kStandardToolbarId, cmd::kStandardToolbar, "标准"},
+                        {cmd::kFbdToolbarId, cmd::kFbdToolbar, "FBD工具"},
+                        {cmd::kLadderToolbarId, cmd::kLadderToolbar, "Ladder工具"},
+                        {cmd::kDebugToolbarId, cmd::kDebugToolbar, "调试"}};
+    for (const Bar& b : bars) {
+        auto* bar = new QToolBar(FromGbk(b.title), this);
+        bar->setObjectName(QString::number(b.barId));
+        bar->setIconSize(QSize(20, 20));
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        m_pBinder->FillToolBar(bar, b.resource);
+        addToolBar(Qt::TopToolBarArea, bar);
+        m_toolBars[b.resource] = bar;
+    }
+    m_toolBars[cmd::kFbdToolbar]->hide();
+    m_toolBars[cmd::kLadderToolbar]->hide();
+}
+
+QDockWidget* CMainFrame::AddPane(int id, const char* title, QWidget* content, Qt::DockWidgetArea side, QSize size) {
+    auto* dock = new QDockWidget(FromGbk(title), this);
+    dock->setObjectName(QString::number(id));
+    dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+    dock->setWidget(content);
+    addDockWidget(side, dock);
+    resizeDocks({dock}, {side == Qt::LeftDockWidgetArea || side == Qt::RightDockWidgetArea ? size.width() : size.height()},
+                side == Qt::LeftDockWidgetArea || side == Qt::RightDockWidgetArea ? Qt::Horizontal : Qt::Vertical);
+    dock->setProperty("initialSize", size);
+    m_panes[id] = dock;
+    return dock;
+}
+
+void CMainFrame::CreatePanes() {
+    m_pOutput = new COutputBar(this);
+    QDockWidget* output = AddPane(cmd::kMessageWindow, "信息窗口", m_pOutput, Qt::BottomDockWidgetArea, QSize(400, 150));
+    // The pane's menu is the no-project menu's view popup.
+    output->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(output, &QWidget::customContextMenuRequested, this, [this, output](const QPoint& at) {
+        for (QMenu* popup : m_noProjectMenu)
+            if (popup->title() == FromGbk("视图(&V)")) popup->exec(output->mapToGlobal(at));
+    });
+
+    m_pWorksheet = VariableList({"变量", "工作表", "IO地址", "类型", "注释"}, this);
+    QDockWidget* sheet = AddPane(cmd::kWorksheetPane, "变量工作表", m_pWorksheet, Qt::BottomDockWidgetArea, QSize(300, 150));
+    splitDockWidget(output, sheet, Qt::Horizontal);
+    m_pWatch = VariableList({"变量", "数值", "类型"}, this);
+    QDockWidget* watch = AddPane(cmd::kWatchPane, "变量监视窗口", m_pWatch, Qt::BottomDockWidgetArea, QSize(300, 150));
+    splitDockWidget(sheet, watch, Qt::Horizontal);
+    watch->hide();
+    resizeDocks({output, sheet}, {400, 300}, Qt::Horizontal);
+    resizeDocks({output}, {150}, Qt::Vertical);
+}
+
+void CMainFrame::SetRule(int id, std::function<void()> run) {
+    CommandHandler h;
+    h.run = std::move(run);
+    h.enabled = [this, id] { return IsCommandEnabled(id, CurrentState()); };
+    m_frameTarget.SetHandler(id, std::move(h));
+}
+
+void CMainFrame::InstallHandlers() {
+    // The project commands that the frame answers before anyone else and
+    // passes to the project document.
+    for (int id : {cmd::kSaveProjectAs, cmd::kNewFunction, cmd::kNewFunctionBlock, cmd::kNewDataType, cmd::kMapIoTags,
+                   cmd::kImportFunctionBlock, cmd::kImportFunction}) {
+        CommandHandler h;
+        h.enabled = [this] { return HasProjectOverrideHandler(CurrentState()); };
+        h.run = [this, id] {
+            if (m_seams.projectDocument && m_seams.projectDocument->IsProjectOpen())
+                m_seams.projectDocument->OnProjectCommand(id);
+        };
+        m_firstTarget.SetHandler(id, std::move(h));
+    }
+
+    SetRule(cmd::kNewProject, [this] { OnNewProject(); });
+    SetRule(cmd::kOpenProject, [this] { OnOpenProject(); });
+    SetRule(cmd::kSaveProject, [this] { OnSaveProject(); });
+    SetRule(cmd::kCloseProject, [this] { OnCloseProject(); });
+    SetRule(cmd::kSaveDocument);  // the active document saves itself
+    SetRule(cmd::kSaveAllDocuments);  // the application saves them
+    SetRule(cmd::kCloseWindow, [this] {
+        if (QMdiSubWindow* w = m_pMdi->activeSubWindow()) QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+    });
+    SetRule(cmd::kCloseAllWindows, [this] { OnCloseAllWindows(); });
+    SetRule(cmd::kPrintPreview, [this] { OnPrintPreview(); });
+    SetRule(cmd::kHelpTopics, [this] { OnHelpTopics(); });
+    SetRule(cmd::kWindowCascade, [this] { m_pMdi->cascadeSubWindows(); });
+    SetRule(cmd::kWindowTileHorizontal, [this] { m_pMdi->tileSubWindows(); });
+    SetRule(cmd::kWindowTileVertical, [this] { m_pMdi->tileSubWindows(); });
+    // The online commands keep their rules here; their actions come with the
+    // online control.
+    for (int id : {cmd::kCompile, cmd::kStopCompiling, cmd::kStartOnline, cmd::kCloseOnline, cmd::kDownload,
+                   cmd::kStartDebugging, cmd::kSingleStep, cmd::kStopDebugging, cmd::kClearAllBreakpoints, cmd::kRun,
+                   cmd::kPause, cmd::kStop, cmd::kOnlineMonitoring, cmd::kStopMonitoring, cmd::kShutDownRuntime,
+                   cmd::kSetRuntimeTarget, cmd::kToolbars})
+        SetRule(id);
+    for (int id : {cmd::kProjectPane, cmd::kMessageWindow, cmd::kWatchPane, cmd::kWorksheetPane}) {
+        CommandHandler h;
+        h.run = [this, id] { TogglePane(id); };
+        h.checked = [this, id] {
+            QDockWidget* pane = Pane(id);
+            return pane && pane->isVisible();
+        };
+        m_frameTarget.SetHandler(id, std::move(h));
+    }
+    CommandHandler status;
+    status.run = [this] { statusBar()->setVisible(!statusBar()->isVisible()); };
+    status.checked = [this] { return statusBar()->isVisible(); };
+    m_frameTarget.SetHandler(cmd::kStatusBar, std::move(status));
+    CommandHandler exit;
+    exit.run = [this] { close(); };
+    m_frameTarget.SetHandler(cmd::kExit, std::move(exit));
+}
+
+UiState CMainFrame::CurrentState() const {
+    UiState s;
+    s.busy = m_nBusy.load() != 0;
+    s.downloaded = m_nDownloaded.load() != 0;
+    s.projectOpen = m_seams.projectDocument && m_seams.projectDocument->IsProjectOpen();
+    s.editorActive = m_pMdi && m_pMdi->activeSubWindow() != nullptr;
+    std::error_code ec;
+    s.helpFile = std::filesystem::is_regular_file(m_seams.programDir / kHelpFile, ec);
+    return WithContext(s, g_pServiceContext);
+}
+
+void CMainFrame::UpdateCommands() {
+    if (m_pBinder) m_pBinder->UpdateAll();
+}
+
+bool CMainFrame::TimerRunning() const { return m_pTimer && m_pTimer->isActive(); }
+
+QWidget* CMainFrame::GetOutputPane(int n) const {
+    if (n == 1) return m_pWorksheet;
+    if (n == 2) return m_pWatch;
+    return m_pOutput;
+}
+
+QDockWidget* CMainFrame::Pane(int id) const {
+    auto it = m_panes.find(id);
+    return it == m_panes.end() ? nullptr : it->second;
+}
+
+QToolBar* CMainFrame::ToolBar(int resource) const {
+    auto it = m_toolBars.find(resource);
+    return it == m_toolBars.end() ? nullptr : it->second;
+}
+
+void CMainFrame::ShowDocumentMenu(bool project) {
+    m_bProjectMenu = project;
+    InstallMenuBar();
+}
+
+void CMainFrame::InstallMenuBar() {
+    // An active editor window brings the project menu, whatever the frame's own.
+    const bool project = m_bProjectMenu || m_pActiveChild;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* popup : project ? m_projectMenu : m_noProjectMenu) bar->addMenu(popup);
+    m_bChildMenu = project;
+}
+
+int CMainFrame::ShowEditorToolbar(int resource, bool show) {
+    if (QToolBar* bar = ToolBar(resource)) bar->setVisible(show);
+    return 1;
+}
+
+CChildFrame* CMainFrame::AddChild(QWidget* view, int kind) {
+    auto* child = new CChildFrame(*this, static_cast<EditorViewKind>(kind), view);
+    m_pMdi->addSubWindow(child);
+    connect(child, &QObject::destroyed, this, [this, child] {
+        if (m_pActiveChild == child) {
+            m_pActiveChild = nullptr;
+            InstallMenuBar();
+        }
+    });
+    child->showMaximized();
+    return child;
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
+    auto* next = dynamic_cast<CChildFrame*>(window);
+    if (next == m_pActiveChild) return;
+    if (m_pActiveChild) m_pActiveChild->OnActivate(false);
+    m_pActiveChild = next;
+    if (m_pActiveChild) m_pActiveChild->OnActivate(true);
+    InstallMenuBar();
+    UpdateCommands();
+}
+
+void CMainFrame::FillRecentFiles(QMenu* menu) {
+    // The entries stand where the placeholder "最近文件..." stands.
+    QList<QAction*> actions = menu->actions();
+    QAction* placeholder = nullptr;
+    for (QAction* a : actions) {
+        const int id = a->data().toInt();
+        if (id > cmd::kRecentFile1 && id < cmd::kRecentFile1 + 4) {
+            menu->removeAction(a);
+            a->deleteLater();
+        }
+        if (id == cmd::kRecentFile1) placeholder = a;
+    }
+    if (!placeholder) return;
+    const std::vector<std::string> entries =
+        m_seams.recentFiles ? m_seams.recentFiles->Entries() : std::vector<std::string>{};
+    if (entries.empty()) {
+        placeholder->setText(FromGbk("最近文件..."));
+        placeholder->setEnabled(false);
+        return;
+    }
+    QAction* before = nullptr;
+    {
+        int i = static_cast<int>(actions.indexOf(placeholder));
+        if (i + 1 < actions.size()) before = actions[i + 1];
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(FromGbk(entries[i]));
+        QAction* a = i == 0 ? placeholder : new QAction(text, menu);
+        if (i == 0) {
+            a->setText(text);
+        } else {
+            a->setData(static_cast<int>(cmd::kRecentFile1 + i));
+            menu->insertAction(before, a);
+            connect(a, &QAction::triggered, this, [this, path = entries[i]] { OpenProjectFile(path); });
+        }
+        a->setEnabled(true);
+    }
+}
+
+bool CMainFrame::OpenProjectFile(const std::string& path) {
+    if (m_pOutput) m_pOutput->ClearAll();
+    if (!m_seams.projectDocument || !m_seams.projectDocument->OpenProject(path)) {
+        if (m_seams.recentFiles) {
+            const auto& entries = m_seams.recentFiles->Entries();
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i] == path) {
+                    m_seams.recentFiles->Remove(i);
+                    break;
+                }
+        }
+        return false;
+    }
+    if (m_seams.recentFiles) m_seams.recentFiles->Add(path);
+    return true;
+}
+
+void CMainFrame::OnNewProject() {
+    if (m_pOutput) m_pOutput->ClearAll();
+    m_seams.projectDocument->NewProject();
+    m_nDownloaded = 0;
+}
+
+void CMainFrame::OnOpenProject() {
+    OpenProjectFolder start = ResolveOpenProjectFolder(*m_seams.settings, m_seams.programDir);
+    if (!start.keyOpened) {
+        m_seams.boxes->Ask({"写注册表失败，请稍候重试！", "错误", MessageBoxIcon::Error, MessageBoxButtons::Ok});
+        return;
+    }
+    if (!m_seams.chooseProjectFile) return;
+    std::string chosen = m_seams.chooseProjectFile(start.folder);
+    if (chosen.empty()) return;
+    if (m_seams.projectDocument->OpenProject(chosen)) {
+        StoreProjectFolder(*m_seams.settings, chosen);
+        if (m_seams.recentFiles) m_seams.recentFiles->Add(chosen);
+    }
+}
+
+void CMainFrame::OnSaveProject() { m_seams.projectDocument->SaveProject(); }
+
+void CMainFrame::OnCloseProject() {
+    m_seams.projectDocument->CloseProject();
+    EmptyWorksheet();
+}
+
+void CMainFrame::EmptyWorksheet() {
+    if (m_pWorksheet) m_pWorksheet->clear();
+}
+
+void CMainFrame::OnHelpTopics() {
+    if (m_seams.openWithShell) m_seams.openWithShell(m_seams.programDir / kHelpFile);
+}
+
+void CMainFrame::OnPrintPreview() {
+    std::vector<QDockWidget*> shown;
+    for (auto& [id, pane] : m_panes)
+        if (pane->isVisible()) shown.push_back(pane);
+    m_router.Dispatch(cmd::kViewPrintPreview);
+    for (QDockWidget* pane : shown) pane->show();
+}
+
+void CMainFrame::OnCloseAllWindows() {
+    if (m_seams.saveModifiedPrompt && !m_seams.saveModifiedPrompt()) return;
+    if (m_seams.closeAllDocuments) m_seams.closeAllDocuments();
+    m_pMdi->closeAllSubWindows();
+}
+
+void CMainFrame::TogglePane(int id) {
+    if (QDockWidget* pane = Pane(id)) pane->setVisible(!pane->isVisible());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_nBusy.load() != 0) {
+        m_seams.boxes->Ask(
+            {"现在有工作还没有完成，请稍后再关闭！", "警告", MessageBoxIcon::Warning, MessageBoxButtons::Ok});
+        event->ignore();
+        return;
+    }
+    if (g_pServiceContext && g_pServiceContext->m_nOnline) {
+        m_seams.boxes->Ask(
+            {"现在正处于在线运行状态，请先关闭在线!", "警告", MessageBoxIcon::Warning, MessageBoxButtons::Ok});
+        event->ignore();
+        return;
+    }
+    // The timer stops only once the close is certain: Cancel on a save
+    // prompt keeps the window, and the timer, going.
+    if (m_seams.saveModifiedPrompt && !m_seams.saveModifiedPrompt()) {
+        event->ignore();
+        return;
+    }
+    if (m_pTimer) m_pTimer->stop();
+    if (m_pIdle) m_pIdle->stop();
+    if (m_seams.closeAllDocuments) m_seams.closeAllDocuments();
+    if (m_seams.projectDocument) m_seams.projectDocument->CloseProject();
+    EmptyWorksheet();
+    event->accept();
+}
+
+}  // namespace plc

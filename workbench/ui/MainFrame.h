@@ -1,0 +1,157 @@
+#pragma once
+// The workbench's main window: the editor windows in an MDI area, four
+// toolbars (standard, FBD, ladder, debug), the status bar, and four panes
+// (project, message window, variable worksheet, variable watch). It owns the
+// routing targets of the frame and answers the project commands.
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "workbench/commands/CommandRouter.h"
+#include "workbench/commands/ResourceScript.h"
+#include "workbench/commands/UiState.h"
+
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+
+namespace plc {
+
+class CChildFrame;
+class CCommandBinder;
+class COutputBar;
+class CServiceContext;
+class CStudioSettings;
+class CRecentFileList;
+class IMessageBoxService;
+class IProjectDocument;
+
+// What the frame reaches outside itself; tests pass their own.
+struct MainFrameSeams {
+    IProjectDocument* projectDocument = nullptr;  // required
+    IMessageBoxService* boxes = nullptr;          // required
+    CStudioSettings* settings = nullptr;          // required
+    CRecentFileList* recentFiles = nullptr;       // may be null
+    std::filesystem::path programDir;
+    // The file chooser of the open-project command: the chosen file (GBK),
+    // empty when cancelled. startFolder is GBK.
+    std::function<std::string(const std::string& startFolder)> chooseProjectFile;
+    // Opens a file with the desktop's program for it; false on failure.
+    std::function<bool(const std::filesystem::path& file)> openWithShell;
+    // Shows the about box.
+    std::function<void(QWidget* owner)> showAbout;
+    // Asks whether modified documents may be closed (save prompts); false
+    // when the user cancelled. Empty: nothing is modified.
+    std::function<bool()> saveModifiedPrompt;
+    // Closes every editor document.
+    std::function<void()> closeAllDocuments;
+};
+
+class CMainFrame : public QMainWindow {
+public:
+    explicit CMainFrame(MainFrameSeams seams, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Creates the bars, panes and menus; false when one of them or the
+    // system-library check fails (the program then ends).
+    bool Create();
+
+    // The routing of commands (view, document and child frame set by the
+    // active editor; the application's target set by the application).
+    CCommandRouter& Router() { return m_router; }
+    CCommandBinder& Binder() { return *m_pBinder; }
+    CCommandTarget& FrameTarget() { return m_frameTarget; }
+
+    IProjectDocument* GetProjectDoc() const { return m_seams.projectDocument; }
+    // 1 the variable worksheet, 2 the variable watch, else the message window.
+    QWidget* GetOutputPane(int n) const;
+    COutputBar* OutputBar() const { return m_pOutput; }
+    QDockWidget* Pane(int id) const;
+    QToolBar* ToolBar(int resource) const;
+    QMdiArea* MdiArea() const { return m_pMdi; }
+
+    // Installs the project menu (true) or the no-project menu.
+    void ShowDocumentMenu(bool project);
+    bool ProjectMenuShown() const { return m_bProjectMenu; }
+    // 162 the FBD toolbar, 163 the ladder toolbar; 1.
+    int ShowEditorToolbar(int resource, bool show);
+
+    // Adds an editor window for view.
+    CChildFrame* AddChild(QWidget* view, int kind);
+
+    // The state the enabling rules read.
+    UiState CurrentState() const;
+
+    // Runs on every tick of timer 1 (the online commands fill it).
+    void SetTimerTick(std::function<void()> tick) { m_timerTick = std::move(tick); }
+    bool TimerRunning() const;
+
+    // Opens a project by path (recent files, the shell); false on failure.
+    bool OpenProjectFile(const std::string& path);
+
+    // Refreshes every action from the rules (the idle update).
+    void UpdateCommands();
+
+    unsigned char m_bCommandGuard = 0;
+    std::atomic<int> m_nDownloaded{0};
+    std::atomic<int> m_nBusy{0};
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateToolBars();
+    void CreatePanes();
+    QDockWidget* AddPane(int id, const char* title, QWidget* content, Qt::DockWidgetArea side, QSize size);
+    void InstallHandlers();
+    void SetRule(int id, std::function<void()> run = {});
+    void InstallMenuBar();
+    void OnSubWindowActivated(QMdiSubWindow* window);
+    void FillRecentFiles(QMenu* menu);
+
+    void OnNewProject();
+    void OnOpenProject();
+    void OnSaveProject();
+    void OnCloseProject();
+    void OnHelpTopics();
+    void OnPrintPreview();
+    void OnCloseAllWindows();
+    void TogglePane(int id);
+    void EmptyWorksheet();
+
+    MainFrameSeams m_seams;
+    const ResourceSet& m_resources;
+    CCommandRouter m_router;
+    CCommandTarget m_firstTarget;
+    CCommandTarget m_frameTarget;
+    CCommandBinder* m_pBinder = nullptr;
+
+    QMdiArea* m_pMdi = nullptr;
+    std::vector<QMenu*> m_noProjectMenu;
+    std::vector<QMenu*> m_projectMenu;
+    bool m_bProjectMenu = false;
+    bool m_bChildMenu = false;
+    std::map<int, QToolBar*> m_toolBars;
+    std::map<int, QDockWidget*> m_panes;
+    COutputBar* m_pOutput = nullptr;
+    QTreeWidget* m_pWorksheet = nullptr;
+    QTreeWidget* m_pWatch = nullptr;
+    QTimer* m_pTimer = nullptr;
+    QTimer* m_pIdle = nullptr;
+    std::function<void()> m_timerTick;
+    CChildFrame* m_pActiveChild = nullptr;
+};
+
+}  // namespace plc
