@@ -36,7 +36,12 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 core_pid=""
 tarvo_pid=""
+pelago_pid=""
 finish() {
+  if [ -n "$pelago_pid" ] && kill -0 "$pelago_pid" 2>/dev/null; then
+    kill -TERM "$pelago_pid" 2>/dev/null || true
+    wait "$pelago_pid" 2>/dev/null || true
+  fi
   if [ -n "$tarvo_pid" ] && kill -0 "$tarvo_pid" 2>/dev/null; then
     kill -TERM "$tarvo_pid" 2>/dev/null || true
     wait "$tarvo_pid" 2>/dev/null || true
@@ -115,4 +120,30 @@ echo "Tarvo ended with status $status"
 "$bin/simcore" ctl quit >/dev/null
 wait "$core_pid" || true
 core_pid=""
-[ "$status" -eq 0 ]
+[ "$status" -eq 0 ] || exit 1
+
+# Last, the workbench: with a display its window stays open until it is
+# closed; without one it runs offscreen for a few seconds. Ending early fails.
+echo
+echo "== Starting the workbench Pelago"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  export XDG_CONFIG_HOME="$demo/config"
+  "$bin/Pelago" >"$demo/pelago.log" 2>&1 </dev/null &
+  pelago_pid=$!
+  sleep 3
+  if ! kill -0 "$pelago_pid" 2>/dev/null; then
+    pelago_status=0
+    wait "$pelago_pid" || pelago_status=$?
+    pelago_pid=""
+    cat "$demo/pelago.log"
+    echo "Pelago ended early with status $pelago_status"
+    exit 1
+  fi
+  kill -TERM "$pelago_pid"
+  wait "$pelago_pid" 2>/dev/null || true
+  pelago_pid=""
+  echo "Pelago ran offscreen for 3 seconds with its main window \"Zelvane QV Studio\" (no display to show it on)"
+else
+  echo "Pelago's window \"Zelvane QV Studio\" is open; the script ends when it is closed"
+  "$bin/Pelago"
+fi

@@ -61,12 +61,20 @@ QMenu* CCommandBinder::BuildPopup(const MenuItem& popup, QWidget* parent) {
             menu->addMenu(BuildPopup(item, menu));
             break;
         case MenuItem::kCommand: {
-            QAction* action = Action(item.id);
-            // The menu's text before its tab; the key after the tab comes
-            // from the accelerator table as the action's shortcut.
-            std::string text = item.text.substr(0, item.text.find('\t'));
-            if (action->text().isEmpty()) action->setText(FromGbk(text));
-            menu->addAction(action);
+            // Each menu has its own item (the two menus spell some texts
+            // differently); the key after the tab is shown, the shortcut
+            // itself belongs to the command's shared action.
+            QAction* shared = Action(item.id);
+            auto* entry = new QAction(FromGbk(item.text), menu);
+            entry->setData(item.id);
+            entry->setStatusTip(shared->statusTip());
+            if (const CommandEntry* e = m_table.Find(item.id); e && e->hasImage) entry->setIcon(shared->icon());
+            connect(entry, &QAction::triggered, this, [this, id = item.id] {
+                m_router.Dispatch(id);
+                UpdateAll();
+            });
+            menu->addAction(entry);
+            Update(entry);
             break;
         }
         }
@@ -95,9 +103,8 @@ void CCommandBinder::FillToolBar(QToolBar* bar, int barId) {
             continue;
         }
         QAction* action = Action(id);
-        if (action->text().isEmpty()) {
+        if (action->text().isEmpty())
             if (const CommandEntry* e = m_table.Find(id)) action->setText(FromGbk(e->tooltip));
-        }
         bar->addAction(action);
     }
 }

@@ -65,7 +65,16 @@ CMainFrame::CMainFrame(MainFrameSeams seams, QWidget* parent)
     m_pBinder = new CCommandBinder(m_resources, m_router, this);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The editor windows go while this frame can still hear of it.
+    m_pActiveChild = nullptr;
+    if (m_pMdi) {
+        m_pMdi->disconnect(this);
+        for (QMdiSubWindow* w : m_pMdi->subWindowList()) w->disconnect(this);
+        delete m_pMdi;
+        m_pMdi = nullptr;
+    }
+}
 
 bool CMainFrame::Create() {
     m_pMdi = new QMdiArea(this);

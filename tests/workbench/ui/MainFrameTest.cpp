@@ -1,0 +1,416 @@
+#include "workbench/ui/MainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/EventLoop.h"
+#include "support/TempFolder.h"
+#include "workbench-about/OffscreenApp.h"
+#include "workbench/ProjectDocument.h"
+#include "workbench/ServiceContext.h"
+#include "workbench/StudioSettings.h"
+#include "workbench/about/QtGbk.h"
+#include "workbench/app/StudioApp.h"
+#include "workbench/commands/CommandIds.h"
+#include "workbench/commands/CommandRules.h"
+#include "workbench/ui/ChildFrame.h"
+#include "workbench/ui/CommandBinder.h"
+#include "workbench/ui/OutputBar.h"
+
+namespace plc {
+namespace {
+
+class RecordingBoxes : public IMessageBoxService {
+public:
+    MessageBoxAnswer Ask(const MessageBoxRequest& r) override {
+        boxes.push_back(r.title + "|" + r.text);
+        return answer;
+    }
+    std::vector<std::string> boxes;
+    MessageBoxAnswer answer = MessageBoxAnswer::Ok;
+};
+
+class FakeProject : public IProjectDocument {
+public:
+    bool CheckSystemLibrary() override { return libraryOk; }
+    bool IsProjectOpen() const override { return open; }
+    bool NewProject() override { return open = true; }
+    bool OpenProject(const std::string&) override { return open = true; }
+    bool SaveProject() override { return true; }
+    void CloseProject() override { open = false; }
+    std::string GetProjectName() const override { return "Sample"; }
+    bool OnProjectCommand(int id) override {
+        commands.push_back(id);
+        return true;
+    }
+    bool libraryOk = true;
+    bool open = false;
+    std::vector<int> commands;
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::OffscreenApp();
+        MainFrameSeams seams;
+        seams.projectDocument = &project;
+        seams.boxes = &boxes;
+        seams.settings = &settings;
+        seams.programDir = folder.Path();
+        seams.saveModifiedPrompt = [this] { return allowClose; };
+        frame = std::make_unique<CMainFrame>(std::move(seams));
+        ASSERT_TRUE(frame->Create());
+        frame->show();
+    }
+    void TearDown() override {
+        delete g_pServiceContext;
+        g_pServiceContext = nullptr;
+    }
+    // The ids and texts (a "-" for a separator, ">" before a submenu) of a menu.
+    static std::vector<std::string> Items(QMenu* menu) {
+        std::vector<std::string> items;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                items.push_back("-");
+            else if (a->menu())
+                items.push_back(">" + ToGbk(a->text()).value_or("?"));
+            else
+                items.push_back(std::to_string(a->data().toInt()) + " " + ToGbk(a->text()).value_or("?"));
+        }
+        return items;
+    }
+    static std::vector<int> Buttons(QToolBar* bar) {
+        std::vector<int> ids;
+        for (QAction* a : bar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+        return ids;
+    }
+
+    test::TempFolder folder{"plc-wb-frame"};
+    CStudioSettings settings{folder.Path() / "Pelago.ini"};
+    RecordingBoxes boxes;
+    FakeProject project;
+    bool allowClose = true;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, TheNoProjectMenuAgainstItsGoldenList) {
+    QList<QAction*> top = frame->menuBar()->actions();
+    ASSERT_EQ(top.size(), 5);
+    std::vector<std::string> titles;
+    for (QAction* a : top) titles.push_back(ToGbk(a->text()).value());
+    EXPECT_EQ(titles, (std::vector<std::string>{"文件(&F)", "编辑(&E)", "视图(&V)", "窗口(&W)", "帮助(&H)"}));
+    EXPECT_EQ(Items(top[0]->menu()),
+              (std::vector<std::string>{"32751 新建工程(&N)...\tCtrl+N", "32752 打开工程(&O)...\tCtrl+O",
+                                        "32753 保存工程(&P)\tCtrl+P", "32754 工程另存为(&A)...",
+                                        "32756 关闭工程(&L)\tCtrl+L", "-", "57603 保存文档(&S)\tCtrl+S",
+                                        "32757 保存所有文档(&M)", "-", "57616 最近文件...", "-",
+                                        "57665 退出系统(&X)\tCtrl+Q"}));
+    EXPECT_EQ(Items(top[2]->menu()),
+              (std::vector<std::string>{"32770 工程管理器(W)", "32771 信息窗口(M)", "32774 变量工作表(B)",
+                                        "32773 变量监视窗口(I)", "-", "32775 工具栏(T)...", "59393 状态条(S)"}));
+    EXPECT_EQ(Items(top[4]->menu()),
+              (std::vector<std::string>{"32837 帮助主题(&H)\tF1", "-", "57664 关于 (&A)..."}));
+}
+
+TEST_F(MainFrameTest, TheProjectMenuAgainstItsGoldenList) {
+    frame->ShowDocumentMenu(true);
+    QList<QAction*> top = frame->menuBar()->actions();
+    ASSERT_EQ(top.size(), 8);
+    EXPECT_EQ(ToGbk(top[4]->text()).value(), "编译(&C)");
+    EXPECT_EQ(Items(top[4]->menu()),
+              (std::vector<std::string>{"32700 编译(C)\tF7", "32790 停止编译(&T)\tCtrl+F7", "-", "32708 开始在线(&B)",
+                                        "32793 关闭在线(&S)", "-", "32701 下载工程(&G)", "-", ">调试(&D)",
+                                        ">运行(R)"}));
+    QMenu* debug = top[4]->menu()->actions()[8]->menu();
+    EXPECT_EQ(Items(debug), (std::vector<std::string>{"32702 开始调试(&S)\tF5", "32706 停止调试(&D)\tCtrl+F5", "-",
+                                                     "32704 设置/取消断点(&B)\tF9", "32791 取消所有断点\tCtrl+F9", "-",
+                                                     "32705 单步执行(&T)\tF8"}));
+    EXPECT_EQ(Items(top[0]->menu()).size(), 17u);  // with the three print items
+    EXPECT_EQ(Items(top[7]->menu()).back(), "57664 关于(&A)...");
+}
+
+TEST_F(MainFrameTest, PromptsTooltipsAndKeysComeFromTheTables) {
+    QAction* compile = frame->Binder().Action(cmd::kCompile);
+    EXPECT_EQ(ToGbk(compile->statusTip()).value(), "编译整个工程");
+    EXPECT_EQ(ToGbk(compile->toolTip()).value(), "编译");
+    EXPECT_EQ(compile->shortcut(), QKeySequence(QStringLiteral("F7")));
+    EXPECT_FALSE(compile->icon().isNull());
+    EXPECT_EQ(frame->Binder().Action(cmd::kEditClear)->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(frame->Binder().Action(cmd::kStopDebugging)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F5")));
+    EXPECT_EQ(ToGbk(frame->windowTitle()).value(), "Zelvane QV Studio");
+}
+
+TEST_F(MainFrameTest, FourToolbarsWithTheirButtonsTwoOfThemHidden) {
+    const std::vector<std::pair<int, std::vector<int>>> bars = {
+        {105, {32751, 32752, 0, 57603, 32757, 0, 57607, 0, 57635, 57634, 57637, 57632, 0, 57643, 57644, 0, 32770, 32771,
+               32774, 32773}},
+        {161, {32700, 32708, 32793, 0, 32701, 0, 32702, 32704, 32705, 32706, 0, 32707, 32709, 32710, 0, 32794, 32811}},
+        {162, {32781, 32780, 32720, 32721}},
+        {163, {32730, 32731, 32732, 32733, 32734, 32780, 32781, 32735, 32736, 32737}}};
+    for (const auto& [resource, buttons] : bars) {
+        QToolBar* bar = frame->ToolBar(resource);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(Buttons(bar), buttons) << resource;
+        EXPECT_EQ(frame->toolBarArea(bar), Qt::TopToolBarArea);
+    }
+    EXPECT_EQ(frame->ToolBar(105)->objectName(), QStringLiteral("59392"));
+    EXPECT_TRUE(frame->ToolBar(105)->isVisible());
+    EXPECT_TRUE(frame->ToolBar(161)->isVisible());
+    EXPECT_FALSE(frame->ToolBar(162)->isVisible());
+    EXPECT_FALSE(frame->ToolBar(163)->isVisible());
+}
+
+TEST_F(MainFrameTest, ThePanesWithTheirTitlesSidesAndVisibility) {
+    struct Pane {
+        int id;
+        const char* title;
+        Qt::DockWidgetArea side;
+        bool shown;
+    };
+    const Pane panes[] = {{32770, "工程管理器", Qt::LeftDockWidgetArea, true},
+                          {32771, "信息窗口", Qt::BottomDockWidgetArea, true},
+                          {32774, "变量工作表", Qt::BottomDockWidgetArea, true},
+                          {32773, "变量监视窗口", Qt::BottomDockWidgetArea, false}};
+    for (const Pane& p : panes) {
+        QDockWidget* dock = frame->Pane(p.id);
+        ASSERT_NE(dock, nullptr) << p.id;
+        EXPECT_EQ(dock->objectName(), QString::number(p.id));
+        EXPECT_EQ(ToGbk(dock->windowTitle()).value(), p.title);
+        EXPECT_EQ(frame->dockWidgetArea(dock), p.side);
+        EXPECT_EQ(dock->isVisible(), p.shown) << p.id;
+        QAction* toggle = frame->Binder().Action(p.id);
+        frame->UpdateCommands();
+        EXPECT_TRUE(toggle->isCheckable());
+        EXPECT_EQ(toggle->isChecked(), p.shown);
+    }
+    EXPECT_TRUE(frame->Router().Dispatch(32773));
+    EXPECT_TRUE(frame->Pane(32773)->isVisible());
+    frame->UpdateCommands();
+    EXPECT_TRUE(frame->Binder().Action(32773)->isChecked());
+    EXPECT_EQ(frame->GetOutputPane(0), frame->OutputBar());
+    EXPECT_NE(frame->GetOutputPane(1), frame->GetOutputPane(2));
+}
+
+TEST_F(MainFrameTest, ActionStatesFollowTheRules) {
+    PollEventLoop loop;
+    std::vector<std::function<void()>> states = {
+        [&] {},
+        [&] { project.open = true; },
+        [&] { g_pServiceContext = new CServiceContext(loop); },
+        [&] { g_pServiceContext->m_nOnline = 1; },
+        [&] { frame->m_nDownloaded = 1; },
+        [&] { g_pServiceContext->m_nRunState = 1; },
+        [&] { frame->m_nBusy = 1; },
+        [&] { g_pServiceContext->m_nMonitoring = 1; },
+    };
+    for (size_t step = 0; step < states.size(); ++step) {
+        states[step]();
+        frame->UpdateCommands();
+        const UiState s = frame->CurrentState();
+        for (const auto& [id, action] : frame->Binder().Actions()) {
+            if (HasEnablingRule(id)) {
+                EXPECT_EQ(action->isEnabled(), IsCommandEnabled(id, s)) << "step " << step << " id " << id;
+            }
+        }
+    }
+}
+
+TEST_F(MainFrameTest, ProjectCommandsGoToTheProjectDocumentOnlyWhenItMayTakeThem) {
+    EXPECT_FALSE(frame->Router().Dispatch(cmd::kNewFunction));
+    project.open = true;
+    EXPECT_TRUE(frame->Router().Dispatch(cmd::kNewFunction));
+    EXPECT_TRUE(frame->Router().Dispatch(cmd::kSaveProjectAs));
+    frame->m_nBusy = 1;
+    EXPECT_FALSE(frame->Router().Dispatch(cmd::kImportFunction));
+    EXPECT_EQ(project.commands, (std::vector<int>{cmd::kNewFunction, cmd::kSaveProjectAs}));
+}
+
+TEST_F(MainFrameTest, EditorChildrenSwitchTheirToolbarsAndBringTheProjectMenu) {
+    CChildFrame* fbd = frame->AddChild(new QWidget, static_cast<int>(EditorViewKind::kFbd));
+    QApplication::processEvents();
+    frame->MdiArea()->setActiveSubWindow(fbd);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->ToolBar(162)->isVisible());
+    EXPECT_EQ(frame->menuBar()->actions().size(), 8);
+    EXPECT_TRUE(fbd->isMaximized());
+    CChildFrame* ladder = frame->AddChild(new QWidget, static_cast<int>(EditorViewKind::kLadder));
+    frame->MdiArea()->setActiveSubWindow(ladder);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->ToolBar(162)->isVisible());
+    EXPECT_TRUE(frame->ToolBar(163)->isVisible());
+    CChildFrame* text = frame->AddChild(new QWidget, static_cast<int>(EditorViewKind::kText));
+    frame->MdiArea()->setActiveSubWindow(text);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->ToolBar(162)->isVisible());
+    EXPECT_FALSE(frame->ToolBar(163)->isVisible());
+    frame->MdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->menuBar()->actions().size(), 5);
+}
+
+TEST_F(MainFrameTest, CloseRulesBusyOnlineAndCancelKeepTheTimer) {
+    PollEventLoop loop;
+    g_pServiceContext = new CServiceContext(loop);
+    g_pServiceContext->m_nOnline = 1;
+    frame->m_nBusy = 1;
+    EXPECT_FALSE(frame->close());
+    frame->m_nBusy = 0;
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"警告|现在有工作还没有完成，请稍后再关闭！",
+                                                     "警告|现在正处于在线运行状态，请先关闭在线!"}));
+    g_pServiceContext->m_nOnline = 0;
+    allowClose = false;  // Cancel on a save prompt
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->TimerRunning());
+    allowClose = true;
+    project.open = true;
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(frame->TimerRunning());
+    EXPECT_FALSE(project.open);  // the project closes with the frame
+}
+
+TEST_F(MainFrameTest, AFailedSystemLibraryCheckFailsTheFrame) {
+    project.libraryOk = false;
+    MainFrameSeams seams;
+    seams.projectDocument = &project;
+    seams.boxes = &boxes;
+    seams.settings = &settings;
+    CMainFrame failing(std::move(seams));
+    EXPECT_FALSE(failing.Create());
+}
+
+class OutputBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::OffscreenApp();
+        bar.resize(400, 150);
+        bar.show();
+        bar.TextWindow()->setFocus();
+    }
+    QString Shown() const { return bar.TextWindow()->toPlainText(); }
+    COutputBar bar;
+};
+
+TEST_F(OutputBarTest, NothingButTheArrowsReachesTheText) {
+    bar.AppendText(0, "first line\nsecond\n");
+    const QString before = Shown();
+    QPlainTextEdit* edit = bar.TextWindow();
+    QTest::keyClicks(edit, "typed");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(edit->viewport(), Qt::RightButton);
+    EXPECT_EQ(Shown(), before);
+    EXPECT_EQ(edit->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(edit->acceptDrops());
+
+    QTextCursor c = edit->textCursor();
+    c.setPosition(0);
+    edit->setTextCursor(c);
+    QTest::keyClick(edit, Qt::Key_Right);
+    EXPECT_EQ(edit->textCursor().position(), 1);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->textCursor().blockNumber(), 1);
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Left);
+    EXPECT_EQ(edit->textCursor().position(), 0);
+}
+
+TEST_F(OutputBarTest, TheStripSelectsTabsAndLiesBelowTheText) {
+    bar.AppendText(3, "error 58\n");
+    bar.TabStrip()->setCurrentIndex(3);
+    EXPECT_EQ(Shown(), QStringLiteral("error 58\n"));
+    EXPECT_EQ(bar.Model().ShownTab(), 3);
+    bar.SelectTab(2);
+    EXPECT_EQ(bar.TabStrip()->currentIndex(), 2);
+    EXPECT_GE(bar.TabStrip()->geometry().top(), bar.TextWindow()->geometry().bottom());
+    std::vector<std::string> titles;
+    for (int i = 0; i < 4; ++i) titles.push_back(ToGbk(bar.TabStrip()->tabText(i)).value());
+    EXPECT_EQ(titles, (std::vector<std::string>{"编译", "调试", "信息", "错误"}));
+}
+
+TEST_F(OutputBarTest, WorkerAppendsArriveWholeAndInOrder) {
+    bar.SelectTab(2);
+    std::thread worker([this] {
+        for (int i = 0; i < 1000; ++i) bar.Sink().Append(2, "line " + std::to_string(i) + "\n");
+    });
+    worker.join();
+    QApplication::processEvents();
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) expected += "line " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(bar.Model().Text(2), expected);
+    QString shown = QString::fromLatin1(expected.c_str());
+    shown.remove(QLatin1Char('\r'));
+    EXPECT_EQ(Shown(), shown);
+}
+
+TEST(StudioAppTest, AMissingSystemLibraryGivesTheBoxAndANonZeroExitWithoutAWindow) {
+    test::OffscreenApp();
+    test::TempFolder folder("plc-wb-app");
+    RecordingBoxes boxes;
+    StudioAppSetup setup;
+    setup.programDir = folder.Path();
+    setup.settingsFile = folder.Path() / "Pelago.ini";
+    setup.boxes = &boxes;
+    CStudioApp app(setup);
+    EXPECT_FALSE(app.InitInstance(""));
+    EXPECT_EQ(app.ExitCode(), 1);
+    EXPECT_EQ(app.MainFrame(), nullptr);
+    EXPECT_EQ(g_pServiceContext, nullptr);
+    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"系统错误|装载系统库失败！"});
+}
+
+TEST(StudioAppTest, StartsByTheCommandLine) {
+    test::OffscreenApp();
+    test::TempFolder folder("plc-wb-app");
+    std::filesystem::create_directories(folder.Path() / "library");
+    std::ofstream(folder.Path() / "library" / "stStdLib.lib") << "FUNCTION";
+    struct Case {
+        const char* line;
+        bool runs;
+        bool window;
+    };
+    const Case cases[] = {{"", true, true},
+                          {"/home/x/Sample.qvp", true, true},
+                          {"/Embedding", true, false},
+                          {"-Automation", true, false},
+                          {"-regserver", false, false},
+                          {"/UNREGSERVER", false, false},
+                          {"/RegServer x", true, true}};
+    for (const Case& c : cases) {
+        RecordingBoxes boxes;
+        StudioAppSetup setup;
+        setup.programDir = folder.Path();
+        setup.settingsFile = folder.Path() / "Pelago.ini";
+        setup.boxes = &boxes;
+        CStudioApp app(setup);
+        EXPECT_EQ(app.InitInstance(c.line), c.runs) << c.line;
+        EXPECT_EQ(app.ExitCode(), 0) << c.line;
+        EXPECT_EQ(app.MainFrame() && app.MainFrame()->isVisible(), c.window) << c.line;
+        EXPECT_EQ(g_pServiceContext != nullptr, c.window) << c.line;
+        if (app.MainFrame()) {
+            EXPECT_FALSE(app.MainFrame()->GetProjectDoc()->IsProjectOpen()) << c.line;
+        }
+        EXPECT_TRUE(boxes.boxes.empty()) << c.line;
+        app.ExitInstance();
+    }
+    CStudioSettings settings(folder.Path() / "Pelago.ini");
+    EXPECT_FALSE(settings.Read("AppID\\Pelago.EXE", "AppID", 260));  // unregistered last
+}
+
+}  // namespace
+}  // namespace plc
