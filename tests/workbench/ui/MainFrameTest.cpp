@@ -295,12 +295,12 @@ TEST_F(MainFrameTest, AFailedSystemLibraryCheckFailsTheFrame) {
 class OutputBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::OffscreenApp();
         bar.resize(400, 150);
         bar.show();
         bar.TextWindow()->setFocus();
     }
     QString Shown() const { return bar.TextWindow()->toPlainText(); }
+    QApplication& app = test::OffscreenApp();  // before the bar
     COutputBar bar;
 };
 
