@@ -1,6 +1,6 @@
 #include "workbench/ProjectPaths.h"
 
-#include "platform/Gbk.h"
+#include "platform/NativePath.h"
 #include "workbench/StudioSettings.h"
 
 namespace plc {
@@ -11,20 +11,12 @@ constexpr size_t kPathBufferBytes = 260;
 
 }  // namespace
 
-std::optional<std::filesystem::path> FileSystemPath(std::string_view gbkPath) {
-    auto utf8 = GbkToUtf8(gbkPath);
-    if (!utf8) return std::nullopt;
-    return std::filesystem::path(*utf8);
-}
-
-std::optional<std::string> GbkPath(const std::filesystem::path& path) { return Utf8ToGbk(path.string()); }
-
 OpenProjectFolder ResolveOpenProjectFolder(CStudioSettings& settings, const std::filesystem::path& programDir) {
     OpenProjectFolder result;
     if (!settings.OpenKey(kSysConfigKey)) return result;
     result.keyOpened = true;
     const std::filesystem::path fallback = programDir / "Project";
-    std::string fallbackGbk = GbkPath(fallback).value_or(std::string()) + "/";
+    std::string fallbackGbk = FromNativePath(fallback.string()).value_or(std::string()) + "/";
 
     std::optional<std::string> stored = settings.Read(kSysConfigKey, kPrevProjectPath, kPathBufferBytes);
     std::error_code ec;
@@ -33,8 +25,8 @@ OpenProjectFolder ResolveOpenProjectFolder(CStudioSettings& settings, const std:
         result.folder = fallbackGbk;
         return result;
     }
-    auto fs = FileSystemPath(*stored);
-    if (stored->empty() || !fs || !std::filesystem::is_directory(*fs, ec)) {
+    std::optional<std::string> native = ToNativePath(*stored);
+    if (stored->empty() || !native || !std::filesystem::is_directory(*native, ec)) {
         result.folder = fallbackGbk;
         return result;
     }

@@ -12,11 +12,6 @@ namespace plc {
 
 class CStudioSettings;
 
-// The file-system form of a GBK path; nothing when it is not valid GBK.
-std::optional<std::filesystem::path> FileSystemPath(std::string_view gbkPath);
-// The GBK form of a file-system path; nothing when GBK cannot hold it.
-std::optional<std::string> GbkPath(const std::filesystem::path& path);
-
 struct OpenProjectFolder {
     bool keyOpened = false;  // false: the settings could not be opened; nothing is to be opened
     std::string folder;      // GBK, with its trailing '/'

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/TempFolder.h"
+#include "platform/NativePath.h"
 #include "workbench/ProjectPaths.h"
 #include "workbench/RecentFileList.h"
 
@@ -103,7 +104,7 @@ TEST_F(OpenProjectFolderTest, MissingTooLongOrAbsentFoldersFallBackToThePrograms
 TEST_F(OpenProjectFolderTest, AGbkFolderIsFoundThroughItsUtf8Name) {
     const auto projects = folder.Path() / u8"工程";
     std::filesystem::create_directories(projects);
-    std::string gbk = GbkPath(projects).value() + "/";
+    std::string gbk = FromNativePath(projects.string()).value() + "/";
     ASSERT_TRUE(StoreProjectFolder(settings, gbk + "Sample.qvp"));
     EXPECT_EQ(Resolve(), gbk);
 }

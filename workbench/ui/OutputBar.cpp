@@ -83,6 +83,7 @@ COutputBar::COutputBar(QWidget* parent) : QWidget(parent) {
 COutputBar::~COutputBar() { m_model.SetView(nullptr); }
 
 void COutputBar::ShowText(const std::string& text, size_t caret, bool scrollToCaret) {
+    m_bCaretPending = false;
     m_pEdit->setPlainText(Displayed(text));
     QTextCursor cursor = m_pEdit->textCursor();
     // The caret's byte position in the model, as a character position: the
@@ -101,8 +102,19 @@ void COutputBar::AppendShownText(const std::string& added) {
     QTextCursor cursor(m_pEdit->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(Displayed(added));
-    m_pEdit->setTextCursor(cursor);
-    m_pEdit->ensureCursorVisible();
+    // The caret goes to the end and into view once per turn of the event
+    // loop, not once per line: a burst of lines costs one scroll.
+    if (m_bCaretPending) return;
+    m_bCaretPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_bCaretPending) return;
+            m_bCaretPending = false;
+            m_pEdit->moveCursor(QTextCursor::End);
+            m_pEdit->ensureCursorVisible();
+        },
+        Qt::QueuedConnection);
 }
 
 void COutputBar::MarkTab(int tab) {

@@ -66,6 +66,7 @@ private:
     CReadOnlyEdit* m_pEdit;
     QTabBar* m_pTabs;
     bool m_bMarking = false;
+    bool m_bCaretPending = false;  // appended text waits for its caret move
 };
 
 }  // namespace plc

@@ -356,6 +356,9 @@ TEST_F(OutputBarTest, WorkerAppendsArriveWholeAndInOrder) {
     QString shown = QString::fromLatin1(expected.c_str());
     shown.remove(QLatin1Char('\r'));
     EXPECT_EQ(Shown(), shown);
+    // The caret stands after the last line, in view.
+    EXPECT_TRUE(bar.TextWindow()->textCursor().atEnd());
+    EXPECT_EQ(bar.TextWindow()->textCursor().blockNumber(), 1000);
 }
 
 TEST(StudioAppTest, AMissingSystemLibraryGivesTheBoxAndANonZeroExitWithoutAWindow) {
