@@ -11,39 +11,51 @@ void CDocumentManager::SetFactory(int templateIndex, Factory factory) {
         m_factories[static_cast<size_t>(templateIndex)] = std::move(factory);
 }
 
-IPouDocument* CDocumentManager::Find(const std::string& path) const {
+CPouDoc* CDocumentManager::Find(const std::string& path) const {
     for (const auto& d : m_documents)
         if (d->GetPathName() == path) return d.get();
     return nullptr;
 }
 
-IPouDocument* CDocumentManager::Adopt(std::unique_ptr<IPouDocument> document) {
+CPouDoc* CDocumentManager::Adopt(std::unique_ptr<CPouDoc> document) {
     if (!document) return nullptr;
+    document->SetCloseHandler([this](CDocument* closed) { Forget(closed); });
     m_documents.push_back(std::move(document));
     return m_documents.back().get();
 }
 
-void CDocumentManager::CloseDocument(IPouDocument* document) {
+void CDocumentManager::Forget(CDocument* document) {
     auto it = std::find_if(m_documents.begin(), m_documents.end(),
                            [document](const auto& d) { return d.get() == document; });
     if (it == m_documents.end()) return;
-    std::unique_ptr<IPouDocument> closing = std::move(*it);
+    // The document is destroyed here, as the last step of its own close.
+    std::unique_ptr<CPouDoc> closing = std::move(*it);
     m_documents.erase(it);
-    if (m_closeHook) m_closeHook(*closing);
+}
+
+void CDocumentManager::CloseDocument(CPouDoc* document) {
+    auto it = std::find_if(m_documents.begin(), m_documents.end(),
+                           [document](const auto& d) { return d.get() == document; });
+    if (it != m_documents.end()) document->OnCloseDocument();
 }
 
 void CDocumentManager::CloseAllDocuments() {
-    while (!m_documents.empty()) CloseDocument(m_documents.back().get());
+    while (!m_documents.empty()) {
+        CPouDoc* last = m_documents.back().get();
+        last->OnCloseDocument();
+        // A document whose close handler was replaced is dropped all the same.
+        if (!m_documents.empty() && m_documents.back().get() == last) Forget(last);
+    }
 }
 
-IPouDocument* CDocumentManager::FindOrOpenDocument(const std::string& path) {
+CPouDoc* CDocumentManager::FindOrOpenDocument(const std::string& path) {
     if (path.empty()) return nullptr;
-    if (IPouDocument* open = Find(path)) return open;
+    if (CPouDoc* open = Find(path)) return open;
     int t = MatchTemplate(path);
     if (t < 0 || !m_factories[static_cast<size_t>(t)]) return nullptr;
-    std::unique_ptr<IPouDocument> doc = m_factories[static_cast<size_t>(t)](false);
-    if (!doc || !doc->Load(path)) return nullptr;
-    doc->SetPathName(path);
+    std::unique_ptr<CPouDoc> doc = m_factories[static_cast<size_t>(t)](false);
+    if (!doc || !doc->OnOpenDocument(path)) return nullptr;
+    doc->SetPathName(path, false);
     return Adopt(std::move(doc));
 }
 
@@ -54,39 +66,39 @@ bool CDocumentManager::CreatePouDocument(const std::string& path, const std::str
     // No template for the extension creates nothing, and says so.
     int t = MatchTemplate(path);
     if (t < 0 || !m_factories[static_cast<size_t>(t)]) return false;
-    IPouDocument* doc = Adopt(m_factories[static_cast<size_t>(t)](visible));
+    CPouDoc* doc = Adopt(m_factories[static_cast<size_t>(t)](visible));
     if (!doc) return false;
-    doc->SetText(initialText);
+    if (!doc->SetText(initialText)) {
+        CloseDocument(doc);
+        return false;
+    }
     doc->SetNodeInfo(nodeType, pouId);
     doc->SetPartKind(partKind);
     doc->SetOwnerName(ownerName);
-    doc->SetPathName(path);
-    bool saved = doc->Save();
-    if (!doc->HasWindow()) CloseDocument(doc);
+    doc->SetPathName(path, false);
+    bool saved = doc->OnSaveDocument(path);
+    if (!doc->HasViews()) CloseDocument(doc);
     return saved;
 }
 
 bool CDocumentManager::SaveAllModified(IMessageBoxService& boxes) {
     for (const auto& doc : m_documents) {
         if (!doc->IsModified()) continue;
-        const std::string& path = doc->GetPathName();
-        size_t slash = path.find_last_of("/\\");
-        std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
         MessageBoxAnswer answer = boxes.Ask(
-            {"是否保存对 " + title + " 的更改?", "PELAGO", MessageBoxIcon::Question, MessageBoxButtons::YesNoCancel});
+            {"是否保存对 " + doc->GetTitle() + " 的更改?", "PELAGO", MessageBoxIcon::Question, MessageBoxButtons::YesNoCancel});
         if (answer == MessageBoxAnswer::Cancel) return false;
-        if (answer == MessageBoxAnswer::Yes && !doc->Save()) return false;
+        if (answer == MessageBoxAnswer::Yes && !doc->DoFileSave()) return false;
     }
     return true;
 }
 
 void CDocumentManager::SaveModifiedDocuments() {
     for (const auto& d : m_documents)
-        if (d->IsModified()) d->Save();
+        if (d->IsModified()) d->DoFileSave();
 }
 
 int CDocumentManager::CloseDocumentByPath(const std::string& path) {
-    IPouDocument* doc = Find(path);
+    CPouDoc* doc = Find(path);
     if (!doc) return 0;
     CloseDocument(doc);
     return 1;
@@ -94,11 +106,11 @@ int CDocumentManager::CloseDocumentByPath(const std::string& path) {
 
 std::optional<std::string> CDocumentManager::GetPouSourceText(const std::string& path, int nodeType, int pouId,
                                                               bool debug) {
-    IPouDocument* doc = FindOrOpenDocument(path);
+    CPouDoc* doc = FindOrOpenDocument(path);
     if (!doc) return std::nullopt;
     doc->SetNodeInfo(nodeType, pouId);
     std::string text = debug ? doc->GetDebugSourceText() : doc->GetSourceText();
-    if (!doc->HasWindow()) CloseDocument(doc);
+    if (!doc->HasViews()) CloseDocument(doc);
     return text;
 }
 

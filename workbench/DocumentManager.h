@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "workbench/DocumentTemplates.h"
-#include "workbench/PouDocument.h"
+#include "editors/text/PouDoc.h"
 #include <optional>
 #include <string>
 
-#include "workbench/MessageBoxService.h"
+#include "workspace/MessageBoxService.h"
 
 namespace plc {
 
@@ -21,27 +21,27 @@ class CDocumentManager {
 public:
     // A new document of the template, in an editor window when visible is
     // set; null when it cannot be created.
-    using Factory = std::function<std::unique_ptr<IPouDocument>(bool visible)>;
-    // Called before a document is destroyed, so its windows can go first.
-    using CloseHook = std::function<void(IPouDocument&)>;
+    using Factory = std::function<std::unique_ptr<CPouDoc>(bool visible)>;
 
     CDocumentManager();
 
     void SetFactory(int templateIndex, Factory factory);
-    void SetCloseHook(CloseHook hook) { m_closeHook = std::move(hook); }
 
     // The open document with that path; else a new windowless document of
     // the matching template, loaded from the file; null when the path is
     // empty, nothing matches or loading fails.
-    IPouDocument* FindOrOpenDocument(const std::string& path);
-    // Adopts a document opened elsewhere (an editor window of the user's).
-    IPouDocument* Adopt(std::unique_ptr<IPouDocument> document);
-    void CloseDocument(IPouDocument* document);
+    CPouDoc* FindOrOpenDocument(const std::string& path);
+    // Adopts a document opened elsewhere (an editor window of the user's);
+    // it stays until it closes (OnCloseDocument, also when its last window
+    // closes it).
+    CPouDoc* Adopt(std::unique_ptr<CPouDoc> document);
+    // Closes the document: its views are told, then it goes.
+    void CloseDocument(CPouDoc* document);
     void CloseAllDocuments();
     // The save prompt for each modified document (Yes saves, No skips,
     // Cancel stops); false when cancelled or a save failed.
     bool SaveAllModified(IMessageBoxService& boxes);
-    const std::vector<std::unique_ptr<IPouDocument>>& Documents() const { return m_documents; }
+    const std::vector<std::unique_ptr<CPouDoc>>& Documents() const { return m_documents; }
 
     bool CreatePouDocument(const std::string& path, const std::string& ownerName, const std::string& initialText,
                            int nodeType, int pouId, int partKind, bool visible);
@@ -52,11 +52,11 @@ public:
     void BroadcastOnlineState(bool online, bool refresh);
 
 private:
-    IPouDocument* Find(const std::string& path) const;
+    CPouDoc* Find(const std::string& path) const;
+    void Forget(CDocument* document);
 
     std::vector<Factory> m_factories;
-    std::vector<std::unique_ptr<IPouDocument>> m_documents;
-    CloseHook m_closeHook;
+    std::vector<std::unique_ptr<CPouDoc>> m_documents;
 };
 
 }  // namespace plc

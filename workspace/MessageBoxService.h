@@ -11,7 +11,9 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 class IMessageBoxService {
 public:
     virtual ~IMessageBoxService() = default;
-    // Shows the box and waits for the user's answer.
+    // Shows the box and waits for the user's answer. From any thread: a
+    // caller that is not the user-interface thread waits until the box has
+    // been answered there.
     virtual MessageBoxAnswer Ask(const MessageBoxRequest& request) = 0;
 };
 

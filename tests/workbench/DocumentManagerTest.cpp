@@ -14,43 +14,52 @@ struct Disk {
     bool failSave = false;
 };
 
-class FakeDoc : public IPouDocument {
+// A document whose "file" is an entry of the disk; a visible one has a view.
+class FakeDoc : public CPouDoc, public IDocumentView {
 public:
-    FakeDoc(Disk& disk, bool window) : m_disk(disk), m_window(window) {}
-    void SetText(const std::string& t) override {
-        m_text = t;
-        m_modified = true;
+    FakeDoc(Disk& disk, bool window) : m_disk(disk) {
+        if (window) AddView(this);
     }
-    void SetNodeInfo(int type, int id) override { m_disk.log.push_back("node " + std::to_string(type) + "," + std::to_string(id)); }
-    void SetPartKind(int k) override { m_disk.log.push_back("part " + std::to_string(k)); }
-    void SetOwnerName(const std::string& n) override { m_disk.log.push_back("owner " + n); }
-    std::string GetSourceText() override { return m_text; }
-    std::string GetDebugSourceText() override { return "@" + m_text; }
-    void RefreshOnlineValues() override { m_disk.log.push_back("refresh " + m_path); }
-    void SetOnlineDisplay(bool on) override { m_disk.log.push_back(std::string(on ? "show " : "hide ") + m_path); }
-    const std::string& GetPathName() const override { return m_path; }
-    void SetPathName(const std::string& p) override { m_path = p; }
-    bool IsModified() const override { return m_modified; }
-    bool Save() override {
-        if (m_disk.failSave) return false;
-        m_disk.files[m_path] = m_text;
-        m_disk.log.push_back("save " + m_path);
-        m_modified = false;
+    bool SetText(const std::string& t) override {
+        m_text = t;
+        SetModifiedFlag(true);
         return true;
     }
-    bool Load(const std::string& path) override {
+    int RefreshOnlineValues() override {
+        m_disk.log.push_back("refresh " + GetPathName());
+        return 1;
+    }
+    bool ClearBreakpoints() override { return true; }
+    bool SetOnlineDisplay(bool on) override {
+        m_disk.log.push_back(std::string(on ? "show " : "hide ") + GetPathName());
+        return true;
+    }
+    bool ShowDebugPosition(int) override { return true; }
+    std::string GetSourceText() override { return m_text; }
+    std::string GetDebugSourceText() override { return "@" + m_text; }
+    bool OnSaveDocument(const std::string& path) override {
+        if (m_disk.failSave) return false;
+        m_disk.files[path] = m_text;
+        m_disk.log.push_back("save " + path + " " + std::to_string(GetNodeType()) + "," + std::to_string(GetPouId()) +
+                             " part " + std::to_string(GetPartKind()) + " owner " + GetOwnerName());
+        SetModifiedFlag(false);
+        return true;
+    }
+    bool OnOpenDocument(const std::string& path) override {
         auto it = m_disk.files.find(path);
         if (it == m_disk.files.end()) return false;
         m_text = it->second;
         return true;
     }
-    bool HasWindow() const override { return m_window; }
+    void OnDocumentClosing() override { m_disk.log.push_back("close " + GetPathName()); }
+    ~FakeDoc() override {
+        if (!HasViews()) return;
+        RemoveView(this);
+    }
 
 private:
     Disk& m_disk;
-    bool m_window;
-    std::string m_path, m_text;
-    bool m_modified = false;
+    std::string m_text;
 };
 
 class DocumentManagerTest : public ::testing::Test {
@@ -58,7 +67,6 @@ protected:
     void SetUp() override {
         for (int t = 0; t < 5; ++t)
             manager.SetFactory(t, [this](bool visible) { return std::make_unique<FakeDoc>(disk, visible); });
-        manager.SetCloseHook([this](IPouDocument& d) { disk.log.push_back("close " + d.GetPathName()); });
     }
     Disk disk;
     CDocumentManager manager;
@@ -67,8 +75,7 @@ protected:
 TEST_F(DocumentManagerTest, CreateWritesTheFileAndClosesAWindowlessDocument) {
     EXPECT_TRUE(manager.CreatePouDocument("/p/Heater.st", "Heater", "x := 1;", 3, 7, 2, false));
     EXPECT_EQ(disk.files["/p/Heater.st"], "x := 1;");
-    EXPECT_EQ(disk.log, (std::vector<std::string>{"node 3,7", "part 2", "owner Heater", "save /p/Heater.st",
-                                                  "close /p/Heater.st"}));
+    EXPECT_EQ(disk.log, (std::vector<std::string>{"save /p/Heater.st 3,7 part 2 owner Heater"}));
     EXPECT_TRUE(manager.Documents().empty());
     EXPECT_TRUE(manager.CreatePouDocument("/p/Main.FBD", "Main", "", 1, 2, 0, true));
     EXPECT_EQ(manager.Documents().size(), 1u);  // it stays open in its window
@@ -86,6 +93,16 @@ TEST_F(DocumentManagerTest, CreateRefusesWhatItCannotCreate) {
     EXPECT_FALSE(withoutEditors.CreatePouDocument("/p/Heater.st", "o", "t", 0, 0, 0, false));
 }
 
+TEST_F(DocumentManagerTest, ADocumentClosedByItsOwnCloseLeavesTheList) {
+    manager.CreatePouDocument("/p/A.st", "A", "a", 0, 0, 0, true);
+    manager.CreatePouDocument("/p/B.st", "B", "b", 0, 0, 0, true);
+    manager.FindOrOpenDocument("/p/A.st")->OnCloseDocument();  // its last window closed it
+    ASSERT_EQ(manager.Documents().size(), 1u);
+    EXPECT_EQ(manager.Documents()[0]->GetPathName(), "/p/B.st");
+    manager.CloseAllDocuments();
+    EXPECT_TRUE(manager.Documents().empty());
+}
+
 TEST_F(DocumentManagerTest, SourceTextTellsNoDocumentFromAnEmptyText) {
     disk.files["/p/Empty.st"] = "";
     disk.files["/p/Heater.st"] = "x := 1;";
@@ -100,7 +117,7 @@ TEST_F(DocumentManagerTest, SourceTextTellsNoDocumentFromAnEmptyText) {
 TEST_F(DocumentManagerTest, OpenDocumentsAreFoundSavedClosedAndToldTheOnlineState) {
     disk.files["/p/A.st"] = "a";
     manager.CreatePouDocument("/p/B.st", "B", "b", 0, 0, 0, true);
-    IPouDocument* b = manager.FindOrOpenDocument("/p/B.st");
+    CPouDoc* b = manager.FindOrOpenDocument("/p/B.st");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(manager.Documents().size(), 1u);
     b->SetText("changed");
@@ -114,7 +131,9 @@ TEST_F(DocumentManagerTest, OpenDocumentsAreFoundSavedClosedAndToldTheOnlineStat
     EXPECT_EQ(disk.log, (std::vector<std::string>{"show /p/B.st", "refresh /p/B.st", "hide /p/B.st"}));
 
     EXPECT_EQ(manager.CloseDocumentByPath("/p/A.st"), 0);
+    disk.log.clear();
     EXPECT_EQ(manager.CloseDocumentByPath("/p/B.st"), 1);
+    EXPECT_EQ(disk.log, std::vector<std::string>{"close /p/B.st"});  // its window was told
     EXPECT_TRUE(manager.Documents().empty());
 }
 

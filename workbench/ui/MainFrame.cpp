@@ -15,7 +15,7 @@
 #include <QTreeWidget>
 
 #include "platform/Gbk.h"
-#include "workbench/MessageBoxService.h"
+#include "workspace/MessageBoxService.h"
 #include "workbench/ProjectDocument.h"
 #include "workbench/ProjectPaths.h"
 #include "workbench/RecentFileList.h"

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "workbench/MessageBoxService.h"
+#include "workspace/MessageBoxService.h"
 
 namespace plc {
 
