@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/ArchiveFile.h"
+#include "platform/FileSystem.h"
 
 namespace plc {
 
@@ -48,6 +49,7 @@ CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(pa
     if (mode == store) {
         m_out = &m_own;
     } else {
+        if (FileFaultFails(kFileOpRead, path)) throw CFileException(CFileException::genericException, path);
         m_own = ReadArchiveFile(path, kMaxFileBytes);
         m_data = m_own;
     }
@@ -56,7 +58,8 @@ CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(pa
 CArchive::~CArchive() = default;
 
 void CArchive::Commit() {
-    if (m_bFile && m_mode == store) WriteArchiveFile(m_path, m_own);
+    if (m_bFile && m_mode == store && !WriteFileAtomic(m_path, m_own))
+        throw CFileException(CFileException::genericException, m_path);
 }
 
 void CArchive::Write(const void* data, size_t size) {

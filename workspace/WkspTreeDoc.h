@@ -1,0 +1,95 @@
+#pragma once
+// The project document: the one project open at a time, its tree and its
+// life (new, open, save, save under another name, close), and the project
+// file. The document owns every node of the tree; the tree's items only
+// carry them.
+//
+// The project folder ends in '/'; paths are GBK. The file's own stored names
+// may carry '\' ("\library\stStdLib.lib"), which the file system reads as
+// '/'.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "workspace/Document.h"
+#include "workspace/ProjNode.h"
+#include "workspace/ProjectTree.h"
+
+namespace plc {
+
+class IDocumentServices;
+class IMessageBoxService;
+class IWorkspaceDialogs;
+enum class MessageBoxIcon;
+
+// The 75 bytes that open every project file.
+inline constexpr size_t kProjectSignatureBytes = 75;
+extern const uint8_t kProjectSignature[kProjectSignatureBytes];
+
+class CWkspTreeDoc : public CDocument {
+public:
+    // programDir: the folder of the running program, without a closing '/'.
+    CWkspTreeDoc(std::string programDir, IWorkspaceDialogs* dialogs, IDocumentServices* services,
+                 IMessageBoxService* boxes);
+    ~CWkspTreeDoc() override;
+
+    // The project file.
+    void Serialize(CArchive& ar) override;
+    bool WriteNodeTree(CArchive& ar, HTREEITEM item = kNoItem);
+    bool ReadNodeTree(CArchive& ar);
+    bool BuildDefaultTree();
+    static int GetNodeImage(int32_t nodeType, char letter);
+
+    // The project's life.
+    void NewProject();
+    bool OpenProject(const std::string& path);
+    bool SaveProject();
+    bool CloseProject();
+    void OnProjectSaveAs();
+    std::string GetProjectName() const { return m_strProjectName; }
+
+    // Writes the task-configuration file from the tree; 0 in every case.
+    int WriteTaskConfig();
+    // The first item in pre-order from start (kNoItem: the root) whose node
+    // is named label exactly; an item without a node is not searched below.
+    HTREEITEM FindNodeByName(HTREEITEM start, const std::string& label) const;
+    // The same, for a node of that type only: how fixed folders and
+    // configuration nodes are found, so that a POU named like a folder
+    // cannot stand in for it.
+    HTREEITEM FindNodeByName(HTREEITEM start, const std::string& label, int32_t nodeType) const;
+
+    // Deletes the subtree of item (kNoItem: the whole tree): its items and
+    // their nodes together.
+    void DeleteNodeObjects(HTREEITEM item = kNoItem);
+    // A new node owned by the document.
+    CProjNode* NewNode();
+    // The node of an item; nullptr for none.
+    CProjNode* GetNode(HTREEITEM item) const { return m_pTree->GetItemData(item); }
+
+    void DeleteContents() override;
+
+    CProjectTree* m_pTree;
+    bool m_bProjectOpen = false;
+    bool m_bLoadFailed = false;
+    std::string m_strProjectDir;
+    std::string m_strProjectName;
+    std::string m_strProgramDir;
+
+private:
+    HTREEITEM AddNode(HTREEITEM parent, const std::string& name, int32_t type, const std::string& file,
+                      int32_t param1 = 0, int32_t param2 = 0);
+    bool CheckStoredNames() const;
+    void ClearProjectState();
+    void ShowBox(const std::string& text, const std::string& title, MessageBoxIcon icon);
+    bool SaveAsInto(const std::string& newDir, const std::string& newName);
+
+    CProjectTree m_tree;
+    std::unordered_map<const CProjNode*, std::unique_ptr<CProjNode>> m_nodes;
+    IWorkspaceDialogs* m_pDialogs;
+    IDocumentServices* m_pServices;
+    IMessageBoxService* m_pBoxes;
+};
+
+}  // namespace plc
