@@ -1,6 +1,7 @@
 #include "workspace/Document.h"
 
 #include "platform/Archive.h"
+#include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,32 @@ TEST(DocumentTest, OpenReadsThroughSerializeAndARefusedFileLeavesNothing) {
     doc.text = "x";
     EXPECT_FALSE(doc.OnOpenDocument((dir.Path() / "missing.bin").string()));
     EXPECT_EQ(doc.text, "");
+}
+
+}  // namespace
+}  // namespace plc
+
+namespace plc {
+namespace {
+
+TEST(DocumentTest, SaveWritesThroughSerializeAndAFailureKeepsTheOldFileAndTheFlag) {
+    test::TempFolder dir;
+    std::string path = (dir.Path() / "doc.bin").string();
+    TextDoc doc;
+    doc.text = "one";
+    doc.SetModifiedFlag();
+    doc.SetPathName(path, false);
+    EXPECT_TRUE(doc.DoFileSave());
+    EXPECT_FALSE(doc.IsModified());
+    doc.text = "two";
+    doc.SetModifiedFlag();
+    SetFileFaultHook([](const char* op, const std::string&) { return std::string(op) == kFileOpWrite; });
+    EXPECT_FALSE(doc.DoFileSave());
+    SetFileFaultHook({});
+    EXPECT_TRUE(doc.IsModified());
+    TextDoc read;
+    ASSERT_TRUE(read.OnOpenDocument(path));
+    EXPECT_EQ(read.text, "one");
 }
 
 }  // namespace
