@@ -271,7 +271,7 @@ int CILandSTEditDoc::FindManagedDeclaration(const std::string& name, const std::
 
 bool CILandSTEditDoc::InsertDeclaration(const std::string& name, const std::string& type,
                                         const std::string& initialValue, const std::string& keyword) {
-    if (!IsAcceptedDeclaration(name, type, initialValue)) return false;
+    if (keyword.empty() || !IsAcceptedDeclaration(name, type, initialValue)) return false;
     const int last = GetLineCount() - 1;
     if (FindLine(name, 0, last) >= 0) return false;
     const std::string line = MakeDeclarationLine(name, type, initialValue);

@@ -62,10 +62,11 @@ TEST(DeclarationEditTest, InsertTable) {
     }
 }
 
-TEST(DeclarationEditTest, InsertRefusesControlBytesInTypeAndValue) {
+TEST(DeclarationEditTest, InsertRefusesControlBytesInTypeAndValueAndNoKeyword) {
     auto doc = MakeTextDoc({""});
     EXPECT_FALSE(doc->InsertDeclaration("a", "IN\tT", "", "VAR"));
     EXPECT_FALSE(doc->InsertDeclaration("a", "INT", "1\n", "VAR"));
+    EXPECT_FALSE(doc->InsertDeclaration("a", "INT", "", ""));  // a class without a keyword
     EXPECT_EQ(doc->GetLineArray(), TextLines{""});
 }
 
