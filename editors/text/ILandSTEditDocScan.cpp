@@ -20,8 +20,6 @@ bool IsVarKeyword(const std::string& word) {
 
 }  // namespace
 
-// ---- Identifier scan ----
-
 bool CILandSTEditDoc::ScanCodeIdentifiers(std::vector<CMonitorLine>& valueLines) const {
     // Carried over all lines.
     bool inComment = false;
@@ -53,8 +51,9 @@ bool CILandSTEditDoc::ScanCodeIdentifiers(std::vector<CMonitorLine>& valueLines)
             } else if (word == "END_VAR") {
                 inVar = false;
             } else if (wordBefore == "FUNCTION") {
-                functionName = word;
+                functionName = word;  // a POU's name is not shown
             } else if (wordBefore == "PROGRAM" || wordBefore == "FUNCTION_BLOCK" || word == functionName) {
+                // nor is it shown where it stands again
             } else {
                 const size_t p = FirstNonSpace(s, ender);
                 if (p == std::string::npos || s[p] == '[') return;
