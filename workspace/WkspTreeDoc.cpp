@@ -25,6 +25,10 @@ namespace {
 
 constexpr uint8_t kNodeOpen = 0xFF;
 constexpr uint8_t kNodeClose = 0x00;
+// Far deeper than any project tree (task programs stand at depth 6); a
+// deeper stream is refused before the walks over the tree could exhaust the
+// stack.
+constexpr int kMaxTreeDepth = 32;
 // The longest stored file name of one of our own nodes.
 constexpr size_t kMaxStoredNameBytes = 255;
 
@@ -183,13 +187,16 @@ bool CWkspTreeDoc::ReadNodeTree(CArchive& ar) {
     if (!m_pTree) return false;
     HTREEITEM current = kNoItem;
     bool any = false;
+    int depth = 0;
     for (;;) {
         uint8_t marker = ar.ReadU8();
         if (marker == kNodeClose) {
             // A stream closed before its first node holds no project.
             if (!any) return false;
             current = m_pTree->GetParentItem(current);
+            --depth;
         } else if (marker == kNodeOpen) {
+            if (++depth > kMaxTreeDepth) return false;
             CProjNode* node = NewNode();
             node->Serialize(ar);
             if (node->m_strName == kOldIoMappingName) node->m_strName = kLabelIoMapping;

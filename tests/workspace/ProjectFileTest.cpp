@@ -186,6 +186,18 @@ TEST_F(ProjectFileTest, InvalidFilesAreRefusedAndLeaveNoProject) {
     }
 }
 
+TEST_F(ProjectFileTest, NestingDeeperThanAnyProjectIsRefused) {
+    auto nested = [](int depth) {
+        NodeStream s;
+        for (int i = 0; i < depth; ++i) s.Open("n", 4, "", {-1});
+        for (int i = 0; i < depth; ++i) s.Close();
+        return s.bytes();
+    };
+    EXPECT_TRUE(OpenBytes(nested(32)));
+    ExpectInvalid(nested(33));
+    ExpectInvalid(nested(200000));
+}
+
 TEST_F(ProjectFileTest, StoredNamesOfOurOwnNodesMustBeBare) {
     struct Case {
         int32_t type;
