@@ -3,6 +3,7 @@
 
 #include "editors/fbd/FBDDoc.h"
 #include "editors/fbd/FBDBlock.h"
+#include "editors/fbd/FBDDebugId.h"
 #include "editors/fbd/FBDLine.h"
 #include "editors/fbd/FBDNote.h"
 #include "editors/fbd/FBDVar.h"
@@ -285,6 +286,7 @@ struct Variant {
     int32_t farKind = 1;
     int32_t x = 10;
     std::string name = "a";
+    int32_t debugId = 1;
     bool varAmongNotes = false;
 };
 
@@ -298,7 +300,7 @@ std::vector<uint8_t> VariantBytes(const Variant& v) {
         return s.bytes;
     }
     s.U16(0).U16(3).NewClass(v.varClass, v.schema);
-    s.I32s({v.x, 20, 2}).Str(v.name).I32s({36, 20}).Pin(v.farKind, 1, v.attached, v.far, 0, 0, 1).Str("BOOL");
+    s.I32s({v.x, 20, 2}).Str(v.name).I32s({36, 20}).Pin(v.farKind, 1, v.attached, v.far, 0, 0, v.debugId).Str("BOOL");
     s.KnownClass(1);
     VarQ(s);
     s.NewClass("CFBDLine");
@@ -337,6 +339,30 @@ TEST(FBDFileLoadTest, DamagedRecordsAndLinks) {
         CFBDDoc doc;
         EXPECT_EQ(LoadOutcome(VariantBytes(c.variant), doc), c.outcome) << c.what;
     }
+}
+
+TEST(FBDFileLoadTest, DebugIdsLoadAsStored) {
+    CFBDDoc doc;
+    ASSERT_EQ(LoadOutcome(VariantBytes({.debugId = 70000}), doc), "ok");
+    int kind = 0, pin = 0;
+    EXPECT_TRUE(doc.FindDebugID(70000, kind, pin));
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(NextFreeDebugId(doc.GetElements()), 70001);
+}
+
+TEST(FBDFileLoadTest, SnapshotsAreVersionCheckedToo) {
+    test::RecordingMessageBox boxes;
+    CFBDDoc doc;
+    TwoVariablesAndALine(doc);
+    doc.GetUndo().TakeSnapshot();
+    std::vector<uint8_t> newer = *doc.GetUndo().GetCurrent();
+    newer[9] = 2;
+    EXPECT_FALSE(doc.GetUndo().RestoreSnapshot(newer));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].title, "Pelago错误!");
+    // The document is back at its current state.
+    EXPECT_EQ(doc.CountVariables(), 2);
+    EXPECT_EQ(Store(doc), *doc.GetUndo().GetCurrent());
 }
 
 TEST(FBDFileLoadTest, BlockCountsMustMatchItsInterface) {
