@@ -191,6 +191,9 @@ std::unique_ptr<CObject> CArchive::ReadObject(std::span<const CRuntimeClass* con
         if (nameLen == 0 || nameLen > kMaxClassName) throw CArchiveException(CArchiveException::badClass);
         std::string name(nameLen, '\0');
         Read(name.data(), nameLen);
+        for (char c : name)
+            if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E)
+                throw CArchiveException(CArchiveException::badClass);
         for (const CRuntimeClass* candidate : accepted)
             if (candidate && name == candidate->m_lpszClassName) cls = candidate;
         if (!cls) throw CArchiveException(CArchiveException::badClass);

@@ -379,6 +379,14 @@ TEST(ArchiveTest, MalformedInputRaisesItsException) {
              return b;
          }(),
          readObjects, CArchiveException::badClass},
+        {"class name that is not ASCII",
+         [] {
+             Bytes b = B({0xFF, 0xFF, 0x02, 0x00, 0x07, 0x00});
+             Append(b, "CFBDVa\xB9");
+             Append(b, Bytes(8, 0));
+             return b;
+         }(),
+         readObjects, CArchiveException::badClass},
         {"wrong schema",
          [] {
              Bytes b = B({0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00});
