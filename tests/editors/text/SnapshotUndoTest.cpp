@@ -12,10 +12,11 @@ namespace plc::test {
 namespace {
 
 // A document of one text that stores it whole; a text starting with '!'
-// fails to load.
+// fails to load, one starting with '#' fails to store.
 struct TinyTarget : ISnapshotTarget {
     void Serialize(CArchive& ar) override {
         if (ar.IsStoring()) {
+            if (!text.empty() && text[0] == '#') throw std::runtime_error("cannot store");
             ar.Write(text.data(), text.size());
             return;
         }
@@ -129,6 +130,21 @@ TEST(SnapshotUndoTest, AFailedRestoreChangesNothing) {
     EXPECT_EQ(undo.GetRedoCount(), 0u);
     EXPECT_FALSE(undo.RestoreSnapshot({'!'}));
     EXPECT_EQ(target.text, "good");
+}
+
+TEST(SnapshotUndoTest, AFailedStoreLeavesTheHistory) {
+    TinyTarget target;
+    CSnapshotUndo undo(target);
+    target.text = "a";
+    undo.TakeSnapshot();
+    target.text = "b";
+    undo.TakeSnapshot();
+    undo.Undo();
+    target.text = "#";
+    EXPECT_THROW(undo.TakeSnapshot(), std::runtime_error);
+    EXPECT_EQ(undo.GetUndoCount(), 1u);
+    EXPECT_EQ(undo.GetRedoCount(), 1u);
+    EXPECT_EQ(undo.GetStoredBytes(), 2u);
 }
 
 TEST(SnapshotUndoTest, SnapshotsKeepWithinTheBudgetOldestFirst) {
