@@ -8,9 +8,11 @@ CServiceContext::CServiceContext(IEventLoop& loop) {
     m_pIdCounters = new CIdCounters;
     m_pCompileService = nullptr;
     m_pClient = new CCommClient(loop);
+    SetEditorServiceContext(this);
 }
 
 CServiceContext::~CServiceContext() {
+    if (GetEditorServiceContext() == this) SetEditorServiceContext(nullptr);
     delete m_pIdCounters;
     m_pIdCounters = nullptr;
     m_pCompileService = nullptr;

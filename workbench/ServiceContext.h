@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "compiler/IdCounters.h"
+#include "editors/text/EditorServices.h"
 #include "link/CommClient.h"
 #include "workbench/commands/UiState.h"
 
@@ -18,11 +19,14 @@ namespace plc {
 class IEventLoop;
 class CCompileService;  // the compile interface and monitored-value store
 
-class CServiceContext {
+// The context is also what the editor documents read (the compiling flag,
+// the client for breakpoints, the compile service for values and variable
+// lists): it registers itself for them while it lives.
+class CServiceContext : public IEditorServiceContext {
 public:
     // The client's channel runs over loop (the Qt loop in the program).
     explicit CServiceContext(IEventLoop& loop);
-    ~CServiceContext();
+    ~CServiceContext() override;
     CServiceContext(const CServiceContext&) = delete;
     CServiceContext& operator=(const CServiceContext&) = delete;
 
@@ -36,6 +40,11 @@ public:
     int m_nDebugState = 0;  // 0 not debugging, 1 debugging, 2 halted
     int m_nMonitoring = 0;
     int m_nCompiling = 0;
+
+    bool IsCompiling() const override { return m_nCompiling != 0; }
+    ICommClient* GetCommClient() override { return m_pClient; }
+    // None until the compile service answers the editors' interface.
+    IEditorCompileService* GetCompileService() override { return nullptr; }
 };
 
 // The one context, or null.

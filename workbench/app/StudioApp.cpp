@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "editors/text/EditorServices.h"
 #include "link/qt/QtEventLoop.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramDir.h"
@@ -59,6 +60,8 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
         m_pQtBoxes = std::make_unique<CQtMessageBoxService>(BoxLog());
         m_pBoxes = m_pQtBoxes.get();
     }
+    // The editor documents' error boxes go the same way.
+    SetEditorMessageBox(m_pBoxes);
     if (m_setup.projectDocument) {
         m_pProject = m_setup.projectDocument;
     } else {
@@ -117,6 +120,7 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
 }
 
 int CStudioApp::ExitInstance() {
+    SetEditorMessageBox(nullptr);
     delete g_pServiceContext;
     g_pServiceContext = nullptr;
     m_pLoop.reset();
