@@ -43,6 +43,14 @@ TEST(FBDBlockLayoutTest, CalcSizeOnTheFixedMetric) {
         block.CalcSize();
         EXPECT_EQ(block.GetWidth(), c.width) << c.what;
         EXPECT_EQ(block.GetHeight(), c.height) << c.what;
+        // Laid out at (10, 20): outputs three stub units right of the box.
+        block.SetPosition(10, 20);
+        block.Layout();
+        for (int pin = 1; pin <= block.GetOutputCount(); ++pin)
+            EXPECT_EQ(block.GetPinPoint(2, pin), (FBDPoint{10 + c.width + 18, 20 + 18 + 24 * (pin - 1)})) << c.what;
+        for (int pin = 1; pin <= block.GetInputCount(); ++pin)
+            EXPECT_EQ(block.GetPinPoint(1, pin), (FBDPoint{-8, 20 + 18 + 24 * (pin - 1)})) << c.what;
+        EXPECT_EQ(block.GetBounds(), (FBDRect{10, 20, 10 + c.width, 20 + c.height})) << c.what;
     }
 }
 
