@@ -7,16 +7,6 @@
 
 namespace plc {
 
-namespace {
-ILadderMessages* g_pLadderMessages = nullptr;
-}  // namespace
-
-void SetLadderMessages(ILadderMessages* sink) { g_pLadderMessages = sink; }
-ILadderMessages* GetLadderMessages() { return g_pLadderMessages; }
-void LadderMessage(const std::string& text, LadderIcon icon, const std::string& title) {
-    if (g_pLadderMessages) g_pLadderMessages->Show(text, title, icon);
-}
-
 PaintFont LadderElementFont() { return PaintFont{"Fixedsys", 12, 6, 100}; }
 
 PaintPen LadderPen(PaintColour colour, int width) { return PaintPen{colour, width, PenStyle::Solid}; }

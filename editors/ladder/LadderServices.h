@@ -21,6 +21,19 @@ void SetLadderMessages(ILadderMessages* sink);
 ILadderMessages* GetLadderMessages();
 void LadderMessage(const std::string& text, LadderIcon icon = LadderIcon::Warning, const std::string& title = {});
 
+class IMessageBoxService;
+
+// The model's messages as the workbench's message boxes (a question mark
+// shown as information, which the boxes offer instead).
+class CLadderMessageBoxes : public ILadderMessages {
+public:
+    explicit CLadderMessageBoxes(IMessageBoxService& boxes) : m_boxes(boxes) {}
+    void Show(const std::string& text, const std::string& title, LadderIcon icon) override;
+
+private:
+    IMessageBoxService& m_boxes;
+};
+
 class ILadderDeclarations {
 public:
     virtual ~ILadderDeclarations() = default;

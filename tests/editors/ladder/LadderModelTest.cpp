@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LadderFixture.h"
+#include "workspace/MessageBoxService.h"
 
 namespace plc::test {
 namespace {
@@ -111,6 +112,38 @@ TEST(LadderGridTest, CellsOutsideTheTableAreKeptAndFoundByRange) {
     grid.Clear();
     EXPECT_EQ(grid.Get(19, 129), nullptr);
     EXPECT_EQ(grid.Get(500000, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace plc::test
+
+namespace plc::test {
+namespace {
+
+class RecordingBoxes : public IMessageBoxService {
+public:
+    MessageBoxAnswer Ask(const MessageBoxRequest& request) override {
+        asked.push_back(request);
+        return MessageBoxAnswer::Ok;
+    }
+    std::vector<MessageBoxRequest> asked;
+};
+
+TEST(LadderMessagesTest, TheModelsMessagesBecomeWorkbenchBoxes) {
+    RecordingBoxes boxes;
+    CLadderMessageBoxes adapter(boxes);
+    SetLadderMessages(&adapter);
+    Contact("c9", 3)->CalcSize();
+    auto block = Block("fb", "T", {}, {});
+    block->SetRelation(2);
+    block->CalcSize();
+    SetLadderMessages(nullptr);
+    ASSERT_EQ(boxes.asked.size(), 2u);
+    EXPECT_EQ(boxes.asked[0].text, "这个开关结点  c9  计算尺寸时出错！");
+    EXPECT_EQ(boxes.asked[0].icon, MessageBoxIcon::Warning);
+    EXPECT_EQ(boxes.asked[1].icon, MessageBoxIcon::Information);
+    LadderMessage("dropped");  // no sink: nothing, no crash
+    EXPECT_EQ(boxes.asked.size(), 2u);
 }
 
 }  // namespace
