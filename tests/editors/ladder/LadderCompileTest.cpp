@@ -57,6 +57,26 @@ TEST_F(LadderCompileTest, EveryKindCompilesWithAPositionPerCoilRung) {
     EXPECT_EQ(positions, expected);
 }
 
+TEST_F(LadderCompileTest, RandomlyEditedBodiesCompile) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        Restart();
+        std::mt19937 rng(seed);
+        CLadderEditorDoc doc;
+        doc.SetNodeInfo(6, 3);
+        doc.GetRungs().push_back(Coil("t1", Chain({"a"})));
+        doc.GetRungs().push_back(Coil("t2"));
+        RandomLadderEdits(doc, rng, 30);
+        std::string vars = "VAR\n";
+        for (int32_t type : {CLadderNode::TypeContact, CLadderNode::TypeCoil})
+            for (CLadderNode* n : ElementsOf(doc, type)) vars += "\t" + n->GetName() + " : BOOL;\n";
+        for (CLadderNode* n : ElementsOf(doc, CLadderNode::TypeBlock)) vars += "\t" + n->GetName() + " : T1;\n";
+        vars += doc.GetTempDeclarations() + "END_VAR\n";
+        std::string body = vars + doc.GetDebugSourceText();
+        ASSERT_NE(compiler->CompileProgram(kBlockType + WrapProgramText("p", body), false), nullptr)
+            << "seed " << seed << "\n" << sink.Tab(1) << body;
+    }
+}
+
 TEST(LadderRunTest, CoilsSwitchAsTheirKindSays) {
     // Inputs by cycle n: s sets, r resets, x drives the plain and negated coils.
     CLadderEditorDoc doc;

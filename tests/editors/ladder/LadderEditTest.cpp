@@ -3,6 +3,7 @@
 #include <random>
 
 #include "LadderFixture.h"
+#include "platform/Archive.h"
 #include "editors/ladder/LadderEditorView.h"
 #include "support/RecordingPainter.h"
 
@@ -199,34 +200,13 @@ TEST_F(LadderEditTest, BreakpointsToggleAndNamesCount) {
 // keep the shape rules.
 class LadderEditPropertyTest : public LadderEditTest {
 protected:
-    std::vector<CLadderNode*> Elements(int32_t type) {
-        std::vector<CLadderNode*> all;
-        std::vector<CLadderNode*> out;
-        for (auto& r : doc.GetRungs()) r->Flatten(all);
-        for (CLadderNode* n : all)
-            if (n->GetType() == type) out.push_back(n);
-        return out;
-    }
-    // One random add; the new element's name, or empty when none was made.
-    std::string RandomAdd(std::mt19937& rng, int& counter) {
-        auto contacts = Elements(CLadderNode::TypeContact);
-        auto coils = Elements(CLadderNode::TypeCoil);
-        std::string name = "n" + std::to_string(++counter);
-        int op = static_cast<int>(rng() % 5);
-        if (contacts.empty() || op >= 3) {
-            doc.Select(coils[rng() % coils.size()]);
-            if (op == 4 && Elements(CLadderNode::TypeBlock).size() < 3) {
-                EXPECT_TRUE(doc.InsertBeforeCoil(Block(name, "T", {MakePort("EN", "BOOL")}, {MakePort("ENO", "BOOL")})));
-                return name;
-            }
-            EXPECT_TRUE(doc.AddLeft(Contact(name, 1)));
-            return name;
-        }
-        doc.Select(contacts[rng() % contacts.size()]);
-        bool ok = op == 0 ? doc.AddRight(Contact(name, 1)) : op == 1 ? doc.AddLeft(Contact(name, 1))
-                                                                     : doc.AddParallel(Contact(name, 2));
-        EXPECT_TRUE(ok);
-        return name;
+    std::vector<CLadderNode*> Elements(int32_t type) { return ElementsOf(doc, type); }
+    std::string RandomAdd(std::mt19937& rng, int& counter) { return RandomLadderAdd(doc, rng, counter); }
+    std::vector<uint8_t> Bytes() {
+        CMemFile file;
+        CArchive ar(file, CArchive::store);
+        doc.Serialize(ar);
+        return file.GetBytes();
     }
 };
 
@@ -237,6 +217,7 @@ TEST_F(LadderEditPropertyTest, DeletingWhatWasAddedInReverseGivesTheStartBack) {
         Add(Coil("t001", Chain({"a", "b"})));
         Add(Coil("t002", SeriesGroup(Contact("c", 2, 0, nullptr, Contact("d", 2)), Chain({"e"}))));
         std::string start = Body();
+        std::vector<uint8_t> startBytes = Bytes();
         int counter = 0;
         std::vector<std::string> added;
         for (int step = 0; step < 12; ++step) {
@@ -250,6 +231,7 @@ TEST_F(LadderEditPropertyTest, DeletingWhatWasAddedInReverseGivesTheStartBack) {
             Layout();
         }
         ASSERT_EQ(Body(), start) << "seed " << seed;
+        ASSERT_EQ(Bytes(), startBytes) << "seed " << seed;
     }
 }
 

@@ -58,6 +58,53 @@ std::string Check(const CLadderNode* n, bool inB) {
 
 }  // namespace
 
+std::vector<CLadderNode*> ElementsOf(CLadderEditorDoc& doc, int32_t type) {
+    std::vector<CLadderNode*> all;
+    std::vector<CLadderNode*> out;
+    for (auto& r : doc.GetRungs()) r->Flatten(all);
+    for (CLadderNode* n : all)
+        if (n->GetType() == type) out.push_back(n);
+    return out;
+}
+
+std::string RandomLadderAdd(CLadderEditorDoc& doc, std::mt19937& rng, int& counter) {
+    auto contacts = ElementsOf(doc, CLadderNode::TypeContact);
+    auto coils = ElementsOf(doc, CLadderNode::TypeCoil);
+    std::string name = "n" + std::to_string(++counter);
+    int op = static_cast<int>(rng() % 5);
+    if (contacts.empty() || op >= 3) {
+        doc.Select(coils[rng() % coils.size()]);
+        if (op == 4 && ElementsOf(doc, CLadderNode::TypeBlock).size() < 3) {
+            EXPECT_TRUE(doc.InsertBeforeCoil(Block(name, "T1", {MakePort("EN", "BOOL")}, {MakePort("ENO", "BOOL")})));
+            return name;
+        }
+        EXPECT_TRUE(doc.AddLeft(Contact(name, 1)));
+        return name;
+    }
+    doc.Select(contacts[rng() % contacts.size()]);
+    bool ok = op == 0 ? doc.AddRight(Contact(name, 1)) : op == 1 ? doc.AddLeft(Contact(name, 1))
+                                                                 : doc.AddParallel(Contact(name, 2));
+    EXPECT_TRUE(ok);
+    return name;
+}
+
+void RandomLadderEdits(CLadderEditorDoc& doc, std::mt19937& rng, int steps) {
+    int counter = 0;
+    for (int step = 0; step < steps; ++step) {
+        if (rng() % 3 == 0) {
+            auto targets = ElementsOf(doc, CLadderNode::TypeContact);
+            auto blocks = ElementsOf(doc, CLadderNode::TypeBlock);
+            targets.insert(targets.end(), blocks.begin(), blocks.end());
+            if (!targets.empty()) {
+                doc.Select(targets[rng() % targets.size()]);
+                doc.DeleteSelected();
+            }
+        } else {
+            RandomLadderAdd(doc, rng, counter);
+        }
+    }
+}
+
 std::string ShapeFault(const CLadderNode* root) {
     if (root->GetType() == CLadderNode::TypeComment) return root->m_pA || root->m_pB ? "links on a comment" : "";
     if (root->GetType() != CLadderNode::TypeCoil) return "root is not a coil";

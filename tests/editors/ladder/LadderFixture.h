@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,14 @@ public:
     std::vector<std::string> asked;
     std::vector<std::string> inserted;
 };
+
+// The elements of one type through the whole body.
+std::vector<CLadderNode*> ElementsOf(CLadderEditorDoc& doc, int32_t type);
+// One random add on a random element (contacts right, left or in parallel;
+// coils left; a block before a coil, three at most); the new element's name.
+std::string RandomLadderAdd(CLadderEditorDoc& doc, std::mt19937& rng, int& counter);
+// Random adds and deletes.
+void RandomLadderEdits(CLadderEditorDoc& doc, std::mt19937& rng, int steps);
 
 // Checks the shape rules: parent links, which slot holds what, groups of
 // two or more. Empty when the tree keeps them.
