@@ -14,18 +14,24 @@
 #include "editors/ladder/LadderNode.h"
 #include "editors/ladder/LadderServices.h"
 #include "editors/text/PouDoc.h"
+#include "editors/text/SnapshotUndo.h"
 #include "workspace/VarDef.h"
 
 namespace plc {
 
 class CLadderEditorView;
 
-class CLadderEditorDoc : public CPouDoc {
+class CLadderEditorDoc : public CPouDoc, public ISnapshotTarget {
 public:
     CLadderEditorDoc();
     ~CLadderEditorDoc() override;
     CLadderEditorDoc(const CLadderEditorDoc&) = delete;
     CLadderEditorDoc& operator=(const CLadderEditorDoc&) = delete;
+
+    // Undo by snapshots of the ".lad" form; the commands snapshot after each
+    // edit. Breakpoints and counters are not part of it.
+    CSnapshotUndo& GetUndo() { return m_undo; }
+    void TakeSnapshot() { m_undo.TakeSnapshot(); }
 
     // Where RegisterTempVars declares the temporaries; none declares nothing.
     ILadderDeclarations* m_pDeclarations = nullptr;
@@ -40,6 +46,8 @@ public:
     // element array. Loading refuses damaged input with CArchiveException
     // and leaves the rungs as they were.
     void Serialize(CArchive& ar) override;
+    // New and open start the undo history with the first snapshot.
+    bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& path) override;
     // Writes the structured text to the side file (skipped when it cannot
     // be written), then the ladder file; a failure keeps the old file and
@@ -123,6 +131,7 @@ protected:
     std::list<int> m_breakpoints;
     bool m_bSelectionShown = false;
     bool m_bHeaderRefused = false;  // the open's header message was shown
+    CSnapshotUndo m_undo{*this};
 
 private:
     // The code lines of every rung, with the range each rung produced.

@@ -312,9 +312,18 @@ void CLadderEditorDoc::Serialize(CArchive& ar) {
     UpdateAllViews();
 }
 
+bool CLadderEditorDoc::OnNewDocument() {
+    if (!CPouDoc::OnNewDocument()) return false;
+    m_undo.ResetHistory();
+    return true;
+}
+
 bool CLadderEditorDoc::OnOpenDocument(const std::string& path) {
     m_bHeaderRefused = false;
-    if (CPouDoc::OnOpenDocument(path)) return true;
+    if (CPouDoc::OnOpenDocument(path)) {
+        m_undo.ResetHistory();
+        return true;
+    }
     // A refused header has said why; anything else gets the open failure.
     if (!m_bHeaderRefused) ReportOpenFailure(path);
     m_bHeaderRefused = false;
