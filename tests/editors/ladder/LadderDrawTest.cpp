@@ -302,3 +302,27 @@ TEST_F(LadderDrawTest, BadRelationsShowTheirMessage) {
 
 }  // namespace
 }  // namespace plc::test
+
+namespace plc::test {
+namespace {
+
+TEST(LadderTextAlignTest, AlignmentsAroundThePoint) {
+    RecordingMessages messages;
+    RecordingPainter painter;
+    auto contact = Contact("c", 1);
+    contact->m_cell = {2, 3, 4, 0};  // corner (200, 120)
+    for (int align : {0, 1, 2, 7}) contact->DrawText("abcd", 50, 25, align, painter);
+    auto texts = painter.Of(RecordingPainter::Op::Text);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].p1, (PaintPoint{200 + 50 - 12, 120 + 25 - 6}));
+    EXPECT_EQ(texts[1].p1, (PaintPoint{200 + 51, 120 + 19}));
+    EXPECT_EQ(texts[2].p1, (PaintPoint{200 + 50 - 24 - 1, 120 + 19}));
+    EXPECT_EQ(texts[3].p1, (PaintPoint{250, 145}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "没有这种字体排列方式");
+    EXPECT_EQ(texts[0].font.width, 6);
+    EXPECT_EQ(texts[0].font.height, 12);
+}
+
+}  // namespace
+}  // namespace plc::test

@@ -10,6 +10,8 @@
 
 #include "LadderFixture.h"
 #include "platform/Archive.h"
+#include "editors/ladder/LadderEditorView.h"
+#include "support/RecordingPainter.h"
 #include "support/TempFolder.h"
 #include "workspace/MessageBoxService.h"
 
@@ -488,6 +490,14 @@ TEST_F(LadderOpenTest, ARungDeeperThanTheLimitIsRefused) {
         std::string path = Write(b);
         CLadderEditorDoc doc;
         EXPECT_EQ(doc.OnOpenDocument(path), depth == kMaxLadderDepth) << depth;
+        if (depth != kMaxLadderDepth) continue;
+        // The deepest rung accepted is drawn, written as text and stored.
+        CLadderEditorView view(doc);
+        RecordingPainter painter;
+        view.OnDraw(painter);
+        EXPECT_EQ(doc.GetGrid().Get(1, 1)->GetName(), "c");
+        EXPECT_EQ(doc.GetSourceText().size(), std::string("t := ").size() + depth * 6 - 5 + 3);
+        EXPECT_EQ(Store(doc), b);
     }
 }
 
