@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "LadderFixture.h"
 #include "platform/Archive.h"
 #include "editors/ladder/LadderEditorView.h"
+#include "support/FailingWrites.h"
 #include "support/RecordingPainter.h"
 #include "support/TempFolder.h"
 #include "workspace/MessageBoxService.h"
@@ -499,6 +499,36 @@ TEST_F(LadderOpenTest, ARungDeeperThanTheLimitIsRefused) {
         EXPECT_EQ(doc.GetSourceText().size(), std::string("t := ").size() + depth * 6 - 5 + 3);
         EXPECT_EQ(Store(doc), b);
     }
+}
+
+TEST_F(LadderOpenTest, SaveWritesTheSideFileThenTheLadderFile) {
+    CLadderEditorDoc doc;
+    doc.GetRungs().push_back(Coil("t001", Chain({"c001"})));
+    doc.SetModifiedFlag(true);
+    std::string path = (folder.Path() / "prog_PD.lad").string();
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_FALSE(doc.IsModified());
+    Bytes side = ReadFile((folder.Path() / "prog_PD.ST").string());
+    EXPECT_EQ(std::string(side.begin(), side.end()), "t001 := c001;\r\n");
+    Bytes saved = ReadFile(path);
+    EXPECT_EQ(saved, Store(doc));
+    // A failed save keeps the old file and the flag and says so.
+    doc.GetRungs().push_back(Coil("t002"));
+    doc.SetModifiedFlag(true);
+    {
+        FailingWrites failing;
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+    }
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(ReadFile(path), saved);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "错误: 保存文件失败：" + path);
+    // A side file that cannot be written is skipped; the ladder file goes.
+    std::string other = (folder.Path() / "other.lad").string();
+    std::filesystem::create_directory(folder.Path() / "other.ST");
+    EXPECT_TRUE(doc.OnSaveDocument(other));
+    EXPECT_EQ(ReadFile(other), Store(doc));
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST(LadderSideFileTest, NamesFollowTheFileName) {
