@@ -7,6 +7,8 @@
 //
 //   bench_ladder [--rungs N] [--runs N]
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -127,6 +129,20 @@ int main(int argc, char** argv) {
         CArchive ar(file, CArchive::load);
         loaded.Serialize(ar);
     });
+    // The file forms: the side file and the ladder file, and an open.
+    char folder[] = "/tmp/bench-ladder-XXXXXX";
+    if (!::mkdtemp(folder)) return 1;
+    std::string path = std::string(folder) + "/prog_PD.lad";
+    bool ok = true;
+    double save = BestMs(runs, [&] { ok = doc.OnSaveDocument(path) && ok; });
+    double open = BestMs(runs, [&] {
+        CLadderEditorDoc opened;
+        ok = opened.OnOpenDocument(path) && ok;
+    });
+    std::remove(path.c_str());
+    std::remove((std::string(folder) + "/prog_PD.ST").c_str());
+    ::rmdir(folder);
+    if (!ok) std::printf("a file save or open failed\n");
     size_t textBytes = 0;
     double text = BestMs(runs, [&] { textBytes = doc.GetDebugSourceText().size(); });
     CountingPainter painter;
@@ -138,6 +154,8 @@ int main(int argc, char** argv) {
     std::printf("rungs %d, best of %d runs\n", rungs, runs);
     std::printf("store (save, snapshot) %6.2f ms  (%zu bytes)\n", store, fileBytes);
     std::printf("load                 %8.2f ms\n", load);
+    std::printf("OnSaveDocument (.ST and .lad) %6.2f ms\n", save);
+    std::printf("OnOpenDocument (with snapshot) %5.2f ms\n", open);
     std::printf("GetDebugSourceText   %8.2f ms  (%zu bytes)\n", text, textBytes);
     std::printf("OnDraw, all exposed  %8.2f ms  (%zu drawing calls)\n", draw, painter.calls);
     std::printf("OnDraw, one screen   %8.2f ms\n", exposed);
