@@ -22,7 +22,10 @@ bool IsIdentChar(char c) {
 
 CLadderEditorDoc::CLadderEditorDoc() = default;
 
-CLadderEditorDoc::~CLadderEditorDoc() = default;
+CLadderEditorDoc::~CLadderEditorDoc() {
+    // Views that outlive the document forget it now.
+    for (CLadderEditorView* view : GetLadderViews()) view->OnDocumentClosing();
+}
 
 std::vector<CLadderEditorView*> CLadderEditorDoc::GetLadderViews() const {
     std::vector<CLadderEditorView*> views;

@@ -118,6 +118,19 @@ TEST_F(LadderDocumentTest, ScopesReachEveryElementLocalFirst) {
     EXPECT_EQ(b->m_define.m_outputs[2].m_strScope, "");
 }
 
+TEST(LadderDocumentLifeTest, AViewMayOutliveItsDocument) {
+    auto doc = std::make_unique<CLadderEditorDoc>();
+    auto view = std::make_unique<CLadderEditorView>(*doc);
+    auto closed = std::make_unique<CLadderEditorDoc>();
+    auto other = std::make_unique<CLadderEditorView>(*closed);
+    closed->OnCloseDocument();
+    EXPECT_TRUE(closed->GetViews().empty());
+    doc.reset();
+    view.reset();   // must not reach the deleted document
+    closed.reset();
+    other.reset();
+}
+
 TEST_F(LadderDocumentTest, NamesStartAgainAfterReopening) {
     TempFolder folder("ladder-doc");
     doc.GetRungs().push_back(Coil(doc.NextCoilName()));
