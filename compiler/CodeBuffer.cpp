@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <new>
 
-#include "compiler/ByteOrder.h"
+#include "objfile/ByteOrder.h"
 #include "compiler/CompilerErrors.h"
 #include "compiler/SymbolNode.h"
-#include "compiler/TokenCode.h"
+#include "objfile/TokenCode.h"
 
 namespace plc {
 

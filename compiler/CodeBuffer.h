@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "compiler/SourcePosition.h"
+#include "objfile/SourcePosition.h"
 
 namespace plc {
 

@@ -12,7 +12,7 @@
 #include "compiler/CompilerErrors.h"
 #include "compiler/CompilerState.h"
 #include "compiler/DirectoryContents.h"
-#include "compiler/RecordCodec.h"
+#include "objfile/RecordCodec.h"
 #include "compiler/SymbolNode.h"
 #include "compiler/SymbolTable.h"
 #include "compiler/TypeRecord.h"

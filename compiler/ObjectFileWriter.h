@@ -24,7 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "compiler/ObjectFile.h"
+#include "objfile/ObjectFile.h"
 
 namespace plc {
 

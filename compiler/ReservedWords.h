@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "compiler/TokenCode.h"
+#include "objfile/TokenCode.h"
 
 namespace plc {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/SourcePosition.h"
-#include "compiler/TokenCode.h"
+#include "objfile/SourcePosition.h"
+#include "objfile/TokenCode.h"
 
 namespace plc {
 

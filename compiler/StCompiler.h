@@ -24,9 +24,9 @@
 #include "compiler/CodeBuffer.h"
 #include "compiler/IdCounters.h"
 #include "compiler/Scanner.h"
-#include "compiler/SourcePosition.h"
+#include "objfile/SourcePosition.h"
 #include "compiler/SymbolTable.h"
-#include "compiler/TokenCode.h"
+#include "objfile/TokenCode.h"
 
 namespace plc {
 

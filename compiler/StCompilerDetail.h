@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "compiler/StCompiler.h"
-#include "compiler/TokenCode.h"
+#include "objfile/TokenCode.h"
 
 namespace plc {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/RecordCodec.h"
+#include "objfile/RecordCodec.h"
 
 namespace plc {
 

@@ -21,28 +21,11 @@
 #include <vector>
 
 #include "compiler/SymbolNode.h"
+#include "objfile/StandardType.h"
 
 namespace plc {
 
 class CTypeRecord;
-
-// The standard-type slots of the types table.
-enum StandardType : int {
-    stBOOL,
-    stINT,
-    stDINT,
-    stSINT,
-    stREAL,
-    stTIME,
-    stDATE,
-    stBYTE,
-    stWORD,
-    stDWORD,
-    stFBCALL,
-    stANY_NUM,  // REAL's record
-    stANY_BIT,  // DWORD's record
-    kStandardTypeCount
-};
 
 // Orders two names as the tree does: byte by byte as unsigned bytes, a name
 // that is a prefix of the other first. Negative, zero or positive.

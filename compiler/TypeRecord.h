@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "compiler/RecordCodec.h"
+#include "objfile/RecordCodec.h"
 
 namespace plc {
 

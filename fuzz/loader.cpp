@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fuzz/FuzzEntry.h"
-#include "runtime/CodeStreamCheck.h"
-#include "runtime/ObjectFileLoader.h"
-#include "runtime/ProgramInstance.h"
-#include "runtime/Resource.h"
+#include "runtime/load/CodeStreamCheck.h"
+#include "runtime/load/ObjectFileLoader.h"
+#include "runtime/exec/ProgramInstance.h"
+#include "runtime/tasks/Resource.h"
 
 namespace {
 

@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "link/RecordField.h"
+#include "link/TaskLimits.h"
 #include "link/WireBytes.h"
 
 namespace plc {
 
-// The limits of a project: five tasks, five programs in a task.
-inline constexpr uint32_t kMaxTasks = 5;
-inline constexpr uint32_t kMaxProgramsPerTask = 5;
 // What the runtime accepts of a task's settings.
 inline constexpr uint32_t kMinTaskIntervalMs = 1;
 inline constexpr uint32_t kMaxTaskIntervalMs = 0x7FFFFFFF;

@@ -2,7 +2,7 @@
 // The workbench's message boxes: modal questions with an answer. The Qt
 // service shows them owned by the main frame; tests script a recorder.
 
-#include "runtime/MessageBoxSink.h"
+#include "platform/MessageBoxRequest.h"
 
 namespace plc {
 

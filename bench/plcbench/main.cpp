@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ObjectFileLoader.h"
-#include "runtime/ProgramInstance.h"
-#include "runtime/Resource.h"
+#include "runtime/load/MessageBoxSink.h"
+#include "runtime/load/ObjectFileLoader.h"
+#include "runtime/exec/ProgramInstance.h"
+#include "runtime/tasks/Resource.h"
 
 namespace {
 

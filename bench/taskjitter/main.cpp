@@ -27,11 +27,11 @@
 #include "compiler/CompilerErrors.h"
 #include "compiler/CompilerState.h"
 #include "platform/Clock.h"
-#include "runtime/ObjectFileLoader.h"
-#include "runtime/ProgramInstance.h"
-#include "runtime/Resource.h"
-#include "runtime/Task.h"
-#include "runtime/TaskList.h"
+#include "runtime/load/ObjectFileLoader.h"
+#include "runtime/exec/ProgramInstance.h"
+#include "runtime/tasks/Resource.h"
+#include "runtime/tasks/Task.h"
+#include "runtime/tasks/TaskList.h"
 #include "tools/plcc/PlccDriver.h"
 
 namespace fs = std::filesystem;

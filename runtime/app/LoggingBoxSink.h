@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "runtime/MessageBoxSink.h"
+#include "platform/MessageBoxRequest.h"
 
 namespace plc {
 

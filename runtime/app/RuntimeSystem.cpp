@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "runtime/DataLinkThread.h"
-#include "runtime/ErrorHolder.h"
-#include "runtime/VmBridge.h"
+#include "runtime/datalink/DataLinkThread.h"
+#include "runtime/exec/ErrorHolder.h"
+#include "runtime/control/VmBridge.h"
 
 namespace plc {
 

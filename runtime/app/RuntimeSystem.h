@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "runtime/TargetController.h"
+#include "runtime/control/TargetController.h"
 
 namespace plc {
 

@@ -11,20 +11,20 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "link/qt/QtEventLoop.h"
+#include "qtsupport/QtEventLoop.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/NamedEvent.h"
 #include "platform/ProgramDir.h"
-#include "runtime/DataInterface.h"
-#include "runtime/DataLinkThread.h"
-#include "runtime/VmSettings.h"
+#include "runtime/datalink/DataInterface.h"
+#include "runtime/datalink/DataLinkThread.h"
+#include "runtime/control/VmSettings.h"
 #include "runtime/app/GuiCaller.h"
 #include "runtime/app/LoggingBoxSink.h"
 #include "runtime/app/RuntimeSystem.h"
-#include "runtime/app/TarvoRemote.h"
+#include "link/TarvoRemote.h"
 #include "runtime/ui/MainFrame.h"
-#include "runtime/ui/QtMessageBoxSink.h"
+#include "qtsupport/QtMessageBoxSink.h"
 #include "runtime/ui/TarvoView.h"
 
 namespace plc {

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "platform/Presence.h"
-#include "runtime/MessageBoxSink.h"
-#include "runtime/TargetController.h"
+#include "platform/MessageBoxRequest.h"
+#include "runtime/control/TargetController.h"
 #include "runtime/app/CoreDetectThread.h"
 #include "runtime/ui/TargetState.h"
 

@@ -12,12 +12,12 @@
 #include <QToolBar>
 
 #include "runtime/ui/FrameRules.h"
-#include "runtime/ui/QtMessageBoxSink.h"
+#include "qtsupport/QtMessageBoxSink.h"
 #include "runtime/ui/TargetConfigDlg.h"
 #include "runtime/ui/TarvoIcons.h"
 #include "runtime/ui/TarvoView.h"
 #include "workbench/about/AboutDlg.h"
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 
 namespace plc::tarvo {
 

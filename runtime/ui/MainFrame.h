@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/MessageBoxSink.h"
+#include "platform/MessageBoxRequest.h"
 #include "runtime/ui/TargetState.h"
 
 class QAction;

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/IniFile.h"
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 
 namespace plc::tarvo {
 

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "runtime/MessageBoxSink.h"
+#include "platform/MessageBoxRequest.h"
 
 class QCheckBox;
 

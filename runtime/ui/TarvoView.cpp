@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "runtime/ui/FrameRules.h"
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 
 namespace plc::tarvo {
 

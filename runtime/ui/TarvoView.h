@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "runtime/MessageBoxSink.h"
+#include "platform/MessageBoxRequest.h"
 #include "runtime/ui/TargetState.h"
 
 namespace plc::tarvo {

@@ -7,7 +7,7 @@
 #include "CompilerFixture.h"
 #include "compiler/CompilerErrors.h"
 #include "compiler/SymbolNode.h"
-#include "compiler/TokenCode.h"
+#include "objfile/TokenCode.h"
 
 namespace plc {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/ObjectFile.h"
-#include "compiler/RecordCodec.h"
+#include "objfile/ObjectFile.h"
+#include "objfile/RecordCodec.h"
 
 namespace plc::test {
 

@@ -1,4 +1,4 @@
-#include "compiler/RecordCodec.h"
+#include "objfile/RecordCodec.h"
 
 #include <gtest/gtest.h>
 

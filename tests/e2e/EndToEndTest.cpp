@@ -21,9 +21,9 @@
 #include "link/TaskConfigFile.h"
 #include "platform/EventLoop.h"
 #include "runtime/RecordingBoxSink.h"
-#include "runtime/RuntimeChannel.h"
-#include "runtime/TargetController.h"
-#include "runtime/VmBridge.h"
+#include "runtime/control/RuntimeChannel.h"
+#include "runtime/control/TargetController.h"
+#include "runtime/control/VmBridge.h"
 #include "support/TempFolder.h"
 #include "support/TestScope.h"
 

@@ -17,7 +17,7 @@
 #include "compiler/CompilerErrors.h"
 #include "compiler/CompilerState.h"
 #include "platform/Gbk.h"
-#include "runtime/ObjectFileLoader.h"
+#include "runtime/load/ObjectFileLoader.h"
 #include "support/RecordingSink.h"
 #include "support/TempFolder.h"
 #include "tools/plcc/PlccDriver.h"

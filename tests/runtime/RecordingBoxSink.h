@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/MessageBoxSink.h"
+#include "platform/MessageBoxRequest.h"
 
 namespace plc::test {
 

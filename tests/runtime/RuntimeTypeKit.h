@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/RuntimeMessages.h"
-#include "runtime/RuntimeNode.h"
-#include "runtime/RuntimeType.h"
+#include "runtime/exec/RuntimeMessages.h"
+#include "runtime/load/RuntimeNode.h"
+#include "runtime/load/RuntimeType.h"
 
 namespace plc::test {
 

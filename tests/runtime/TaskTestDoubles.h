@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "compiler/SourcePosition.h"
-#include "runtime/BreakpointSource.h"
-#include "runtime/PrioritySeam.h"
+#include "objfile/SourcePosition.h"
+#include "runtime/exec/BreakpointSource.h"
+#include "runtime/tasks/PrioritySeam.h"
 
 namespace plc::test {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/SourcePosition.h"
-#include "compiler/TokenCode.h"
+#include "objfile/SourcePosition.h"
+#include "objfile/TokenCode.h"
 
 namespace plc::test {
 

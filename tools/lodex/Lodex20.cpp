@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Presence.h"
-#include "runtime/DataInterface.h"
+#include "runtime/datalink/DataInterface.h"
 #include "tools/simcore/CoreProtocol.h"
 
 #define LODEX_API extern "C" __attribute__((visibility("default")))

@@ -16,7 +16,7 @@
 
 #include "compiler/CompilerErrors.h"
 #include "compiler/DirectoryContents.h"
-#include "compiler/ObjectFile.h"
+#include "objfile/ObjectFile.h"
 #include "compiler/ObjectFileWriter.h"
 #include "compiler/StCompiler.h"
 #include "platform/CaseInsensitive.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/Gbk.h"
-#include "runtime/app/TarvoRemote.h"
+#include "link/TarvoRemote.h"
 
 using namespace plc;
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 
 namespace plc {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "editors/text/EditorServices.h"
-#include "link/qt/QtEventLoop.h"
+#include "qtsupport/QtEventLoop.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramDir.h"
 #include "workbench/CommandLine.h"
@@ -17,7 +17,7 @@
 #include "workbench/ProjectDocument.h"
 #include "workbench/ServiceContext.h"
 #include "workbench/about/AboutDlg.h"
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 #include "workbench/commands/CommandIds.h"
 #include "workbench/ui/MainFrame.h"
 #include "workbench/ui/QtMessageBoxService.h"

@@ -6,7 +6,7 @@
 #include <QToolBar>
 #include <QWidget>
 
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 
 // The images are compiled into this static library; register them before use.
 static void InitWorkbenchImages() { Q_INIT_RESOURCE(WorkbenchImages); }

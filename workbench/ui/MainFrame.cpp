@@ -21,7 +21,7 @@
 #include "workbench/RecentFileList.h"
 #include "workbench/ServiceContext.h"
 #include "workbench/StudioSettings.h"
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 #include "workbench/commands/CommandIds.h"
 #include "workbench/commands/CommandRules.h"
 #include "workbench/ui/ChildFrame.h"

@@ -8,7 +8,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 
 namespace plc {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/Gbk.h"
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 
 namespace plc {
 namespace {

@@ -18,11 +18,11 @@
 
 #include "platform/EventLoop.h"
 #include "support/TempFolder.h"
-#include "workbench-about/OffscreenApp.h"
+#include "support/OffscreenApp.h"
 #include "workbench/ProjectDocument.h"
 #include "workbench/ServiceContext.h"
 #include "workbench/StudioSettings.h"
-#include "workbench/about/QtGbk.h"
+#include "qtsupport/QtGbk.h"
 #include "workbench/app/StudioApp.h"
 #include "workbench/commands/CommandIds.h"
 #include "workbench/commands/CommandRules.h"

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "support/TempFolder.h"
-#include "workbench-about/OffscreenApp.h"
-#include "workbench/about/QtGbk.h"
+#include "support/OffscreenApp.h"
+#include "qtsupport/QtGbk.h"
 
 namespace plc {
 namespace {

@@ -1,0 +1,346 @@
+#pragma once
+// The interpreter of one program instance: it runs the instance's POU bodies
+// from their code streams on the instance's value stack, on the thread of the
+// task that holds the instance. This part holds what an instance needs of it:
+// the run state under its lock, the shared run event that every statement
+// waits on, the debug flag, the hooks and the error hook.
+//
+// Run states: 0 run, 2 single step, 3 halted, 4 stopped (the start). An
+// executor in state 3 holds the shared run event reset, and the event is set
+// again once no executor of the process is halted, so halting any program
+// halts every program at its next statement until all of them go on; the
+// start or end of another program's cycle lets none go. A stopped program
+// passes the wait by its own state. The state is written under the lock;
+// reading it is one atomic load, so the check before every statement costs
+// next to nothing.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objfile/SourcePosition.h"
+#include "objfile/TokenCode.h"
+#include "runtime/exec/CodeReader.h"
+#include "runtime/exec/RunEvent.h"
+#include "runtime/exec/RuntimeMessages.h"
+#include "runtime/load/RuntimeType.h"
+#include "runtime/exec/ValueCell.h"
+
+namespace plc {
+
+class CObjectFileLoader;
+class CProgramInstance;
+class CRuntimeNode;
+class CValueStack;
+class IBreakpointSource;
+
+// A hook of the controller, given the program's name.
+using ProgramHook = std::function<void(const std::string& programName)>;
+
+class CExecutor : public IRuntimeErrorSink {
+public:
+    enum RunState : int32_t {
+        rsRun = 0,
+        rsStep = 2,
+        rsHalt = 3,
+        rsStop = 4,
+    };
+
+    // Runs on the instance's value stack.
+    explicit CExecutor(CValueStack& stack);
+    ~CExecutor() override;
+    CExecutor(const CExecutor&) = delete;
+    CExecutor& operator=(const CExecutor&) = delete;
+
+    void SetInstance(CProgramInstance* instance) { m_pInstance = instance; }
+    CProgramInstance* GetInstance() const { return m_pInstance; }
+    // The loaded project whose nodes the code streams name.
+    void SetProject(const CObjectFileLoader* project) {
+        m_pProject = project;
+        m_bTypesReady = false;  // the basic types and the node table are the project's
+    }
+    const CObjectFileLoader* GetProject() const { return m_pProject; }
+
+    // Opens the shared run event. False when it cannot be had.
+    bool Init();
+    // Lets go of the run event.
+    void Release();
+
+    void SetState(int32_t state);
+    int32_t GetState() const { return m_nState.load(std::memory_order_acquire); }
+    // The wait before every statement: returns at once unless some executor
+    // of the process is halted.
+    void WaitRunEvent() {
+        if (m_pRunEvent) m_pRunEvent->Wait(m_nState, rsStop);
+    }
+    CRunEvent* RunEvent() const { return m_pRunEvent.get(); }
+
+    void SetDebug(bool debug) { m_bDebug = debug; }
+    bool IsDebug() const { return m_bDebug; }
+
+    void SetBreakpointHook(ProgramHook hook) { m_breakpointHook = std::move(hook); }
+    void SetStepHook(ProgramHook hook) { m_stepHook = std::move(hook); }
+
+    // The position block of the statement marker last met in debug mode.
+    std::optional<SourcePosition> GetPosition() const { return m_position; }
+    void ClearPosition() { m_position.reset(); }
+
+    // Task commands and debugging (ExecutorDebug.cpp).
+    //
+    // What a command of the task list holds until the next command: a stop
+    // holds the executor at 4 (no state but 4 is taken until ReleaseStop),
+    // a pause holds it at 3 (SetState changes nothing until a resume or a
+    // step), so neither the start or end of a cycle nor a hook that returns
+    // late overwrites a stop or a pause.
+    enum Hold : int32_t {
+        holdNone = 0,
+        holdPause = 1,
+        holdStop = 2,
+    };
+    // A command: 4 stop (held), 3 pause (held), 0 resume, 2 step (both clear
+    // a pause). Nothing but another stop while a stop is held.
+    void Command(int32_t state);
+    // Lets go of a held stop (the state stays 4), for a start after the
+    // task's thread has ended.
+    void ReleaseStop();
+    int32_t GetHold() const;
+    // A breakpoint or a finished step: 3, only from 0 or 2 (only from 2
+    // with stepOnly); answers whether the executor halted.
+    bool Halt(bool stepOnly = false);
+    // The breakpoint list that statement markers are compared with.
+    void SetBreakpointSource(const IBreakpointSource* source) { m_pBreakpoints = source; }
+    // Advance's calls while the debug flag is set: CheckBreakpoints for
+    // every statement marker as it is passed over (the position becomes
+    // current; a matching breakpoint halts all programs and calls the
+    // breakpoint hook once per matching record), then CheckStep once when
+    // the statement's first code is current (a pending single step halts
+    // there and calls the step hook, unless a breakpoint at these markers
+    // already halted the program).
+    void CheckBreakpoints(const SourcePosition& position);
+    void CheckStep();
+
+    // The resource's global value stack.
+    void SetGlobals(CValueStack* globals) { m_pGlobals = globals; }
+    CValueStack* GetGlobals() const { return m_pGlobals; }
+    CValueStack& GetStack() const { return m_stack; }
+
+    // The runtime error hook: it records and shows nothing, and execution
+    // goes on after every report. An observer (a test, a log) may listen.
+    void ReportError(int32_t code) override;
+    void SetErrorObserver(IRuntimeErrorSink* observer) { m_pErrorObserver = observer; }
+
+    // ---- Running code (ExecutorStatements.cpp, ExecutorExpressions.cpp,
+    // ExecutorCalls.cpp) ----
+
+    // Statements, expressions and calls nest no deeper than this; beyond it
+    // the cycle ends with code 76.
+    static constexpr int kMaxNesting = 400;
+
+    // Forgets what the last cycle left behind (a body ended by a fault).
+    void BeginCycle();
+    // Runs the body of the POU that owns node's type (a program, a function,
+    // or the block of an instance) in the frame at the current frame base,
+    // and returns from it: the top becomes that frame base, the frame base
+    // the caller's.
+    void RunPou(const CRuntimeNode& node);
+
+    // Counts the statements executed while on (off by default).
+    void SetStatementCounting(bool on) { m_bCountStatements = on; }
+    uint64_t StatementCount() const { return m_nStatements; }
+
+    // Instruction lists: at most this many labels per body, and this many
+    // records on the result list (beyond it the oldest record goes).
+    static constexpr size_t kIlLabels = 256;
+    static constexpr size_t kMaxIlResults = 256;
+    // The records on the result list of the instruction-list body that runs
+    // (0 outside one); for the hooks, on the task's thread.
+    size_t IlResultCount() const { return m_ilResults.size() - m_nIlBase; }
+
+    // An expression's value: the eight value bytes of a cell and its type
+    // (ExecutorDetail.h).
+    struct Operand;
+
+    // The assignment conversions (also of arguments and IL stores): the value
+    // of source type into the cell at address, for a target of target type.
+    void Store(const CRuntimeType* target, uint32_t address, const CRuntimeType* source, const ValueCell& value);
+    void StoreResult(const CRuntimeType* target, uint32_t address, const CRuntimeType* source,
+                     const ValueCell& value);
+
+private:
+    class NestingGuard;
+    enum class ListEnd { Terminator, Else, Unwound };
+    enum Unwind : uint8_t { uwNone, uwBody, uwCycle };
+    enum VariableMode { vmTarget = 0, vmValue = 1, vmAddress = 2 };
+
+    // Whether constructs must unwind: a stop, a fault that ends the body or
+    // the cycle, or a stream read past its end.
+    bool Unwinding() const { return m_nUnwind != uwNone || m_reader.HasRunOut() || GetState() == rsStop; }
+    void EndBody();
+    void AbortCycle(int32_t code);
+    // The run event after a change to state, under m_stateLock.
+    void TrackRunEvent(int32_t state);
+
+    // Statements (ExecutorStatements.cpp; the hot helpers inline in
+    // ExecutorDetail.h).
+    void Advance();
+    void AdvanceOverMarkers();
+    bool Jump(uint32_t target);
+    bool ReadLocation(uint32_t& target);
+    bool Expect(int32_t code);
+    ListEnd ExecStatementList();
+    void ExecStatement();
+    struct NodeInfo;
+    // target's entry of the node table, when it is a scalar's, saves looking at the node.
+    void ExecAssignment(const CRuntimeNode& target, const NodeInfo* info = nullptr);
+    void ExecIf();
+    void ExecWhile();
+    void ExecRepeat();
+    void ExecFor();
+    void ExecCase();
+    void ExecFbCall();
+
+    // Calls (ExecutorCalls.cpp).
+    const CRuntimeType* CallFunction(const CRuntimeNode& function);
+    const CRuntimeType* CallUserFunction(const CRuntimeNode& function);
+    const CRuntimeType* CallBuiltin(const CRuntimeNode& function);
+    bool EvalBuiltinArgs(const CRuntimeNode& function);
+    template <class EvalArgument>
+    void EvalArguments(const CRuntimeNode& function, EvalArgument&& evalArgument);
+    void EvalUserArgument(const CRuntimeNode& parameter);
+    void CallFunctionBlock(const CRuntimeNode& instance);
+    void CallUserBlock(const CRuntimeNode& instance, uint32_t address);
+    bool PushLocals(const CRuntimeNode& pou);
+    // Instruction-list bodies (ExecutorIl.cpp). A record of the result
+    // list: a cell's eight value bytes, its flag and its type.
+    struct IlResult {
+        uint64_t value = 0;
+        uint8_t flag = 0;
+        const CRuntimeType* type = nullptr;
+    };
+    // The code positions recorded for the labels of one run, by index; 0
+    // for none.
+    using IlLabels = std::array<uint32_t, kIlLabels>;
+    void RunInstructionList();
+    void ExecInstruction(bool& done, IlLabels& labels, bool& stepped);
+    bool AwaitInstruction(bool& stepping);
+    void WaitWhileHalted();
+    void PushResult(uint64_t value, uint8_t flag, const CRuntimeType* type);
+    IlResult CurrentResult() const;
+    IlResult PopResult();
+    void SetCurrentResult(const IlResult& result);
+    IlResult FalseResult() const;
+
+    // Expressions (ExecutorExpressions.cpp).
+    const CRuntimeType* EvalExpression();
+    Operand EvalValue();
+    Operand EvalLevel(int level);
+    Operand EvalOperators(Operand left, int level);
+    Operand CombineLogical(int32_t op, const Operand& left, const Operand& right);
+    Operand CombineComparison(int32_t op, Operand& left, Operand& right);
+    Operand CombineAdditive(int32_t op, Operand& left, Operand& right);
+    Operand CombineMultiplicative(int32_t op, Operand& left, Operand& right);
+    Operand EvalPrimary();
+    Operand EvalOtherName(const CRuntimeNode* node);
+    Operand EvalNested();
+    Operand EvalLiteral();
+    Operand EvalConstant(const CRuntimeNode& constant);
+    Operand EvalVariable(const CRuntimeNode& node, int mode);
+    const CRuntimeType* ApplySelectors(const CRuntimeType* type, uint32_t& address);
+    const CRuntimeType* IndexArray(const CRuntimeType* type, uint32_t& address);
+    const CRuntimeType* SelectMember(const CRuntimeType* type, uint32_t& address);
+    void ToDoubles(Operand& left, Operand& right);
+    void StoreOperand(const CRuntimeType* target, uint32_t address, const Operand& value);
+    void StoreArray(const CRuntimeType* target, uint32_t address, const CRuntimeType* source, uint32_t sourceAddress);
+    uint32_t VariableAddress(const CRuntimeNode& node);
+    ValueCell* VariableCell(const CRuntimeNode& node);
+    void EnterFrame(uint32_t base, uint32_t instanceData);
+    void StoreScalar(const CRuntimeType* target, ValueCell* cell, const Operand& value);
+    ValueCell* CellAt(uint32_t address);
+    ValueCell& Top();
+    void PushInt(int32_t value);
+    void PushOperand(const Operand& operand);
+    Operand PopOperand(const CRuntimeType* type);
+    const CRuntimeType* PushNone();
+    const CRuntimeNode* ReadNode();
+    // What the primaries need of a node, found once for each node of the
+    // project (PrepareTypes): a scalar variable's type and where its cell
+    // lies, a literal's value. Beside the node, which stays the source.
+    enum NodeRole : uint8_t { roOther, roScalar, roLiteral };
+    struct NodeInfo {
+        const CRuntimeNode* node = nullptr;
+        const CRuntimeType* type = nullptr;  // a scalar's type, a literal's value type
+        uint64_t bits = 0;                   // a literal's value
+        int32_t offset = 0;                  // a scalar's first cell from its base
+        uint16_t span = 1;                   // and its cells
+        uint8_t role = roOther;
+        uint8_t base = 0;  // the area: exec::kAreaFrame, kAreaInstance or kAreaGlobals
+    };
+    static_assert(sizeof(NodeInfo) == 32, "an entry's index is a shift");
+    // Up to this many nodes get a table; a larger project goes without.
+    static constexpr int32_t kMaxNodeInfo = 1 << 16;
+    // The node named by the next word, as ReadNode finds it, with its entry
+    // of the table (none without one).
+    const CRuntimeNode* ReadNodeInfo(const NodeInfo*& info);
+    void PrepareNodeInfo();
+    ValueCell* AreaCells(uint8_t area, int64_t& room);
+    ValueCell* ScalarCell(const NodeInfo& info);
+    bool EvalPlainIndex(int64_t& index);
+    const CRuntimeType* BasicTypeRecord(BasicType basic) const;
+    void PrepareTypes();
+
+    CCodeReader m_reader;
+    int32_t m_nCode = NO_TOKEN;    // the code most recently read through Advance
+    int32_t m_nLine = 0;           // the line of the statement last begun
+    // Where the running body's variables lie: its instance data (a handle),
+    // and the cells from its frame base and from its instance data with the
+    // number of cells up to the end of their areas.
+    struct Frame {
+        uint32_t instanceData = 0;
+        ValueCell* cells = nullptr;
+        int64_t room = 0;
+        ValueCell* instanceCells = nullptr;
+        int64_t instanceRoom = 0;
+    };
+    Frame m_frame;
+    uint8_t m_nUnwind = uwNone;
+    int m_nDepth = 0;
+    bool m_bCountStatements = false;
+    uint64_t m_nStatements = 0;
+    bool m_bTypesReady = false;
+    std::array<const CRuntimeType*, kBasicTypeSlots> m_basicTypes{};
+    std::vector<NodeInfo> m_nodeInfo;  // by node id
+    ValueCell m_scratch{};  // stands in for a top cell when the stack has none
+
+    CProgramInstance* m_pInstance = nullptr;
+    const CObjectFileLoader* m_pProject = nullptr;
+    std::shared_ptr<CRunEvent> m_pRunEvent;
+    bool m_bDebug = false;
+    bool m_bHoldsRunEvent = false;  // in state 3, holding the run event reset; under m_stateLock
+    CValueStack& m_stack;
+    std::atomic<int32_t> m_nState{rsStop};
+    std::mutex m_stateLock;
+    std::condition_variable m_stateChanged;  // notified under m_stateLock when the state is set
+    ProgramHook m_breakpointHook;
+    ProgramHook m_stepHook;
+    std::optional<SourcePosition> m_position;
+    std::atomic<int32_t> m_nHold{holdNone};  // written under m_stateLock
+    const IBreakpointSource* m_pBreakpoints = nullptr;
+    bool m_bBreakpointHalted = false;  // a breakpoint halted at the markers being passed
+    CValueStack* m_pGlobals = nullptr;
+    IRuntimeErrorSink* m_pErrorObserver = nullptr;
+    // The result list of the instruction-list bodies that run; a body called
+    // from one keeps its records from m_nIlBase on.
+    std::deque<IlResult> m_ilResults;
+    size_t m_nIlBase = 0;
+};
+
+}  // namespace plc
