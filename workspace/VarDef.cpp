@@ -1,6 +1,7 @@
 #include "workspace/VarDef.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "workspace/MessageBoxService.h"
 
