@@ -41,32 +41,32 @@ public:
 
     // Replaces any channel by a new one opened to "host:port"; false when it
     // did not open (the client then has no channel).
-    bool Connect(const std::string& address);
+    bool Connect(const std::string& address) override;
     // Says goodbye and frees the channel; always true.
-    bool Disconnect();
+    bool Disconnect() override;
     bool HasChannel() const;
 
     // Request 4: 1 when a reply came; 0 for a letter that is not one of
     // O C D S R P T H W A (lower case is taken as upper case) or no reply.
-    int SendCommand(char letter);
+    int SendCommand(char letter) override;
     // Request 2: 1 when the step was made (reply code 0), else 0.
-    int SingleStep(const std::string& pouName);
+    int SingleStep(const std::string& pouName) override;
     // Request 1 with operation 1 (set) or 2: 1 when a reply came.
     int SetBreakpoint(const int32_t position[3], bool set) override;
     // Request 1 with operation 255: 1 when a reply came.
-    int ClearAllBreakpoints();
+    int ClearAllBreakpoints() override;
     // Request 6 with the file's name (after the path's last '/' or '\', empty
     // when it has none), put after remoteFolder and a backslash when a folder
     // is given. 1 when the runtime stored the file; 0 for an empty path, a file
     // that cannot be read, no reply or a refusal.
-    int SendFile(const std::string& localPath, const std::string& remoteFolder = "");
+    int SendFile(const std::string& localPath, const std::string& remoteFolder = "") override;
     // Request 5: 1 when the project's task file is there, -3 when a reply said
     // otherwise, -2 when no reply came.
-    int QueryProject(const std::string& projectName);
+    int QueryProject(const std::string& projectName) override;
     // Request 7: 1 with the reply's records in buffer; 0 when no reply came.
     int GetTagNamespace(std::vector<uint8_t>& buffer);
     // Request 8: the state letter, or -2 when no 4-byte reply came.
-    int GetTargetState();
+    int GetTargetState() override;
 
     void SetPositionCallback(PositionCallback callback) { m_positionCallback = std::move(callback); }
     void SetMessageCallback(MessageCallback callback) { m_messageCallback = std::move(callback); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "compiler/CompilerErrors.h"
+#include "workspace/OutputPane.h"
 
 namespace plc {
 
@@ -33,7 +34,7 @@ public:
     virtual void MarkTab(int tab) = 0;
 };
 
-class COutputModel : public IOutputSink {
+class COutputModel : public IOutputSink, public IOutputPane {
 public:
     void SetView(IOutputView* view) { m_pView = view; }
 
@@ -41,12 +42,12 @@ public:
     // follows when it stood at the end; the shown tab's window shows the new
     // text with the caret at the end position. False, nothing changed, for a
     // tab outside 0-3.
-    bool AppendText(int tab, const std::string& text);
+    bool AppendText(int tab, const std::string& text) override;
     // Selects the tab in the strip and shows its text from the top.
-    void SelectTab(int tab);
+    void SelectTab(int tab) override;
     // Empties every text and end position; the window keeps what it shows
     // until the next SelectTab or AppendText on the shown tab.
-    void ClearAll();
+    void ClearAll() override;
 
     int ShownTab() const { return m_nShown; }
     const std::string& Text(int tab) const { return m_strText[static_cast<size_t>(tab)]; }

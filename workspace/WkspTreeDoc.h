@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "workspace/Document.h"
 #include "workspace/ProjNode.h"
@@ -19,10 +20,23 @@
 
 namespace plc {
 
+class CCompileService;
+class ICommClient;
 class IDocumentServices;
 class IMessageBoxService;
+class IOutputPane;
 class IWorkspaceDialogs;
 enum class MessageBoxIcon;
+
+// What a download reads of the project, taken on the user-interface thread
+// before the worker starts, so that nothing it reads can change under it.
+struct DownloadSnapshot {
+    bool hasTaskFolder = false;
+    int32_t taskCount = 0;
+    std::string projectDir;   // ends in '/'
+    std::string taskFile;     // the task-configuration file, full path
+    std::string ioTagFile;    // the IO-tag file, full path; empty without the node
+};
 
 // The 75 bytes that open every project file.
 inline constexpr size_t kProjectSignatureBytes = 75;
@@ -60,6 +74,29 @@ public:
     // cannot stand in for it.
     HTREEITEM FindNodeByName(HTREEITEM start, const std::string& label, int32_t nodeType) const;
 
+    // The services that compile and download use; none by default.
+    void SetCompileService(CCompileService* service) { m_pCompileService = service; }
+    void SetOutputPane(IOutputPane* pane) { m_pOutput = pane; }
+    void SetCommClient(ICommClient* client) { m_pClient = client; }
+
+    // Compiles the whole project into its "Bin" folder; progress on tab 0,
+    // errors on tab 3. True when every step succeeded.
+    bool CompileAll();
+    // The source paths the compile service lists: 0 the function-block
+    // folder (with the system library), 1 the function folder, 2 the data
+    // types.
+    std::vector<std::string> GetPouFileList(int kind) const;
+
+    // Sends the task file, the IO-tag file and every object file to the
+    // runtime: 1 all sent; 0 a file failed or there is no object file; -1 no
+    // client; -2 no task configured.
+    int Download();
+    DownloadSnapshot TakeDownloadSnapshot() const;
+    // The download proper, from any thread: it reads only the snapshot and
+    // writes through the pane, the boxes and the client.
+    static int Download(const DownloadSnapshot& snapshot, ICommClient* client, IOutputPane* pane,
+                        IMessageBoxService* boxes);
+
     // Deletes the subtree of item (kNoItem: the whole tree): its items and
     // their nodes together.
     void DeleteNodeObjects(HTREEITEM item = kNoItem);
@@ -90,6 +127,9 @@ private:
     IWorkspaceDialogs* m_pDialogs;
     IDocumentServices* m_pServices;
     IMessageBoxService* m_pBoxes;
+    CCompileService* m_pCompileService = nullptr;
+    IOutputPane* m_pOutput = nullptr;
+    ICommClient* m_pClient = nullptr;
 };
 
 }  // namespace plc

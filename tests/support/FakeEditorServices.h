@@ -29,6 +29,15 @@ public:
         calls.push_back({{position[0], position[1], position[2]}, set});
         return answer;
     }
+    // The editors ask for breakpoints only.
+    bool Connect(const std::string&) override { return false; }
+    bool Disconnect() override { return true; }
+    int SendCommand(char) override { return 0; }
+    int SingleStep(const std::string&) override { return 0; }
+    int ClearAllBreakpoints() override { return 0; }
+    int SendFile(const std::string&, const std::string&) override { return 0; }
+    int QueryProject(const std::string&) override { return -2; }
+    int GetTargetState() override { return -2; }
     std::vector<Call> calls;
     int answer = 1;
 };

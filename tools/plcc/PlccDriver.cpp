@@ -18,6 +18,7 @@
 #include "compiler/DirectoryContents.h"
 #include "objfile/ObjectFile.h"
 #include "compiler/ObjectFileWriter.h"
+#include "compiler/SourceFile.h"
 #include "compiler/StCompiler.h"
 #include "platform/CaseInsensitive.h"
 #include "platform/Gbk.h"
@@ -25,23 +26,6 @@
 
 namespace plc {
 namespace {
-
-constexpr char kEndOfText = 127;
-
-// Only regular files are read: a folder, a pipe or a device (which might
-// never end) is no source.
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool ReadFile(const std::string& path, std::string& text) {
-    if (!IsRegularFile(path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 std::string ParentOf(const std::string& folder) {
     std::string parent = std::filesystem::path(folder).parent_path().native();
@@ -172,10 +156,6 @@ std::string CheckOutputFolder(const std::string& path) {
     return why;
 }
 
-std::string WrapProgramText(const std::string& name, const std::string& body) {
-    return "PROGRAM " + name + "\n" + body + "\n" + "END_PROGRAM\n" + kEndOfText;
-}
-
 CPlccDriver::CPlccDriver(PlccOptions options, IObjectFileOutput* output)
     : m_options(std::move(options)), m_pOutput(output) {
     if (m_options.systemLibrary.empty())
@@ -189,14 +169,7 @@ CPlccDriver::~CPlccDriver() = default;
 // A file step: libraries must compile without error; data types and globals
 // report their errors and the next step fails on the error word.
 bool CPlccDriver::CompileStep(const std::string& path, bool library) {
-    if (!IsRegularFile(path)) {
-        if (library) OutputText("\n库文件 %s 没有找到！", path.c_str());
-        else OutputText("\n程序文件 %s 没有找到！", path.c_str());
-        return false;
-    }
-    if (library) return m_pCompiler->CompileLibrary(path, true);
-    m_pCompiler->CompileProgram(path, true);
-    return true;
+    return CompileSourceFile(*m_pCompiler, path, library);
 }
 
 bool CPlccDriver::Compile() {
@@ -221,8 +194,8 @@ bool CPlccDriver::Compile() {
     for (const auto& [name, file] : m_options.programs) {
         OutputText("%s\n", name.c_str());
         std::string body;
-        if (!ReadFile(file, body)) {
-            OutputText("\n程序文件 %s 没有找到！", file.c_str());
+        if (!ReadSourceFile(file, body)) {
+            ReportMissingProgramFile(file);
             return false;
         }
         m_pCompiler->CompileProgram(WrapProgramText(name, body), false);

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/SourceFile.h"  // WrapProgramText
+
 namespace plc {
 
 class CStCompiler;
@@ -46,9 +48,6 @@ extern const char* const kPlccUsage;
 // regular files ending in ".o").
 std::string CheckOutputFolder(const std::string& folder);
 
-// The text the compiler gets for a program: "PROGRAM <name>\n" + body + "\n"
-// + "END_PROGRAM\n" + character 127.
-std::string WrapProgramText(const std::string& name, const std::string& body);
 
 class CPlccDriver {
 public:
