@@ -30,9 +30,10 @@ public:
     CServiceContext(const CServiceContext&) = delete;
     CServiceContext& operator=(const CServiceContext&) = delete;
 
-    // Owned, created in this order and deleted in the same order.
+    // Owned, created in this order; the client is deleted first, so that no
+    // notification reaches the compile service's store after it is gone.
     CIdCounters* m_pIdCounters = nullptr;
-    CCompileService* m_pCompileService = nullptr;  // none until the compile service exists
+    CCompileService* m_pCompileService = nullptr;  // the client's notification sink
     CCommClient* m_pClient = nullptr;
 
     int m_nOnline = 0;
@@ -43,8 +44,21 @@ public:
 
     bool IsCompiling() const override { return m_nCompiling != 0; }
     ICommClient* GetCommClient() override { return m_pClient; }
-    // None until the compile service answers the editors' interface.
-    IEditorCompileService* GetCompileService() override { return nullptr; }
+    // The compile service as the editors call it.
+    IEditorCompileService* GetCompileService() override;
+
+private:
+    class EditorCompileService : public IEditorCompileService {
+    public:
+        explicit EditorCompileService(CCompileService& service) : m_service(service) {}
+        std::string GetDeclarationText(int nodeType, int pouId, int varClass) override;
+        std::vector<DeclaredVariable> ListVariables(const std::string& text, bool globals) override;
+        bool FormatValue(const std::string& name, char* text) override;
+
+    private:
+        CCompileService& m_service;
+    };
+    std::unique_ptr<EditorCompileService> m_pEditorCompile;
 };
 
 // The one context, or null.
