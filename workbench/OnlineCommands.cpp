@@ -12,7 +12,7 @@
 
 #include "compiler/CompilerErrors.h"
 #include "link/ICommClient.h"
-#include "runtime/app/TarvoRemote.h"
+#include "link/TarvoRemote.h"
 #include "workbench/ServiceContext.h"
 #include "workbench/commands/CommandIds.h"
 #include "workspace/DocumentServices.h"
