@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test build (AddressSanitizer and
+# Installs what is missing, checks the includes against the order of the
+# libraries, builds the test build (AddressSanitizer and
 # UndefinedBehaviorSanitizer), runs the fuzz targets of a clang build for a
 # bounded time, then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Every include that crosses libraries follows their order.
+bash scripts/check-layers.sh
 build=${PLC_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLC_SANITIZE=ON -DPLC_BUILD_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
