@@ -1,5 +1,7 @@
 #include "workbench/app/StudioApp.h"
 
+#include "workbench/OnlineCommands.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@
 #include "qtsupport/QtGbk.h"
 #include "workbench/commands/CommandIds.h"
 #include "workbench/ui/MainFrame.h"
+#include "workbench/ui/OutputBar.h"
 #include "workbench/ui/QtMessageBoxService.h"
 
 namespace plc {
@@ -39,6 +42,7 @@ CStudioApp::CStudioApp(StudioAppSetup setup)
       m_recent(m_settings) {}
 
 CStudioApp::~CStudioApp() {
+    m_pOnline.reset();
     m_pFrame.reset();
     delete g_pServiceContext;
     g_pServiceContext = nullptr;
@@ -95,6 +99,7 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
     seams.showAbout = [this](QWidget* owner) { ShowAbout(owner); };
     seams.saveModifiedPrompt = [this] { return SaveAllModified(); };
     seams.closeAllDocuments = [this] { m_documents.CloseAllDocuments(); };
+    seams.onlineCommand = [this](int id) { return m_pOnline && m_pOnline->Dispatch(id); };
 
     m_pFrame = std::make_unique<CMainFrame>(std::move(seams));
     if (m_pQtBoxes) m_pQtBoxes->SetOwner(m_pFrame.get());
@@ -113,6 +118,7 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
         m_pFrame->showMaximized();
         m_pLoop = std::make_unique<QtEventLoop>();
         g_pServiceContext = new CServiceContext(*m_pLoop);
+        CreateOnlineCommands();
         // No file opens at start, not even one named on the command line.
     }
     m_pFrame->UpdateCommands();
@@ -121,10 +127,35 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
 
 int CStudioApp::ExitInstance() {
     SetEditorMessageBox(nullptr);
+    if (m_pFrame) m_pFrame->SetTimerTick({});
+    m_pOnline.reset();
     delete g_pServiceContext;
     g_pServiceContext = nullptr;
     m_pLoop.reset();
     return m_nExitCode;
+}
+
+void CStudioApp::CreateOnlineCommands() {
+    static CLocalTargetLauncher launcher;
+    OnlineSeams online;
+    online.context = g_pServiceContext;
+    online.client = g_pServiceContext->m_pClient;
+    online.output = &m_pFrame->OutputBar()->Pane();
+    online.boxes = m_pBoxes;
+    online.documents = this;
+    online.launcher = &launcher;
+    online.programDir = m_programDir.native();
+    online.readTargetName = [this] { return m_settings.Read(kSysConfigKey, "TargetNodeName", kTargetNameBytes); };
+    online.post = [this](std::function<void()> work) {
+        QMetaObject::invokeMethod(m_pFrame.get(), std::move(work), Qt::QueuedConnection);
+    };
+    online.guard = &m_pFrame->m_bCommandGuard;
+    online.busy = &m_pFrame->m_nBusy;
+    online.downloaded = &m_pFrame->m_nDownloaded;
+    m_pOnline = std::make_unique<COnlineCommands>(std::move(online));
+    g_pServiceContext->m_pClient->SetPositionCallback([this](const int32_t* p) { m_pOnline->OnDebugNotify(p); });
+    g_pServiceContext->m_pClient->SetMessageCallback([this](int32_t code) { m_pOnline->OnRuntimeMessage(code); });
+    m_pFrame->SetTimerTick([this] { m_pOnline->OnTimer(); });
 }
 
 void CStudioApp::InstallAppCommands() {

@@ -19,6 +19,7 @@
 namespace plc {
 
 class CMainFrame;
+class COnlineCommands;
 class CQtMessageBoxService;
 class CServiceContext;
 class IMessageBoxService;
@@ -78,6 +79,8 @@ public:
 
 private:
     void InstallAppCommands();
+    // The online control over the context, the frame and its message window.
+    void CreateOnlineCommands();
     void ShowAbout(QWidget* owner);
 
     StudioAppSetup m_setup;
@@ -92,6 +95,7 @@ private:
     CCommandTarget m_appTarget;
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<QtEventLoop> m_pLoop;
+    std::unique_ptr<COnlineCommands> m_pOnline;
     int m_nExitCode = 0;
     bool m_bEmbedded = false;
 };

@@ -227,13 +227,15 @@ void CMainFrame::InstallHandlers() {
     SetRule(cmd::kWindowCascade, [this] { m_pMdi->cascadeSubWindows(); });
     SetRule(cmd::kWindowTileHorizontal, [this] { m_pMdi->tileSubWindows(); });
     SetRule(cmd::kWindowTileVertical, [this] { m_pMdi->tileSubWindows(); });
-    // The online commands keep their rules here; their actions come with the
-    // online control.
-    for (int id : {cmd::kCompile, cmd::kStopCompiling, cmd::kStartOnline, cmd::kCloseOnline, cmd::kDownload,
-                   cmd::kStartDebugging, cmd::kSingleStep, cmd::kStopDebugging, cmd::kClearAllBreakpoints, cmd::kRun,
-                   cmd::kPause, cmd::kStop, cmd::kOnlineMonitoring, cmd::kStopMonitoring, cmd::kShutDownRuntime,
-                   cmd::kSetRuntimeTarget, cmd::kToolbars})
-        SetRule(id);
+    // The online commands keep their rules here; the online control carries
+    // them out.
+    for (int id : {cmd::kCompile, cmd::kStartOnline, cmd::kCloseOnline, cmd::kDownload, cmd::kStartDebugging,
+                   cmd::kSingleStep, cmd::kStopDebugging, cmd::kClearAllBreakpoints, cmd::kRun, cmd::kPause, cmd::kStop,
+                   cmd::kOnlineMonitoring, cmd::kStopMonitoring, cmd::kShutDownRuntime})
+        SetRule(id, [this, id] {
+            if (m_seams.onlineCommand) m_seams.onlineCommand(id);
+        });
+    for (int id : {cmd::kStopCompiling, cmd::kSetRuntimeTarget, cmd::kToolbars}) SetRule(id);
     for (int id : {cmd::kProjectPane, cmd::kMessageWindow, cmd::kWatchPane, cmd::kWorksheetPane}) {
         CommandHandler h;
         h.run = [this, id] { TogglePane(id); };

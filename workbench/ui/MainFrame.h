@@ -57,6 +57,9 @@ struct MainFrameSeams {
     std::function<bool()> saveModifiedPrompt;
     // Closes every editor document.
     std::function<void()> closeAllDocuments;
+    // Carries out a compile, download or online command (the online control
+    // of the workbench library); false when it does not take the id.
+    std::function<bool(int id)> onlineCommand;
 };
 
 class CMainFrame : public QMainWindow {

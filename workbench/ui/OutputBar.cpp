@@ -132,4 +132,20 @@ void COutputBar::ThreadSink::Append(int tab, const std::string& text) {
         &m_bar, [bar = &m_bar, tab, text] { bar->AppendText(tab, text); }, Qt::QueuedConnection);
 }
 
+bool COutputBar::ThreadPane::AppendText(int tab, const std::string& text) {
+    if (tab < 0 || tab >= kOutputTabCount) return false;
+    m_bar.m_sink.Append(tab, text);
+    return true;
+}
+
+void COutputBar::ThreadPane::SelectTab(int tab) {
+    if (QThread::currentThread() == m_bar.thread()) return m_bar.SelectTab(tab);
+    QMetaObject::invokeMethod(&m_bar, [bar = &m_bar, tab] { bar->SelectTab(tab); }, Qt::QueuedConnection);
+}
+
+void COutputBar::ThreadPane::ClearAll() {
+    if (QThread::currentThread() == m_bar.thread()) return m_bar.ClearAll();
+    QMetaObject::invokeMethod(&m_bar, [bar = &m_bar] { bar->ClearAll(); }, Qt::QueuedConnection);
+}
+
 }  // namespace plc

@@ -45,6 +45,8 @@ public:
     // A sink for any thread: on the user-interface thread the text is
     // appended at once, from others it is queued to it.
     IOutputSink& Sink() { return m_sink; }
+    // The message window for any thread in the same way (the download's).
+    IOutputPane& Pane() { return m_pane; }
 
     // IOutputView
     void ShowText(const std::string& text, size_t caret, bool scrollToCaret) override;
@@ -61,8 +63,20 @@ private:
         COutputBar& m_bar;
     };
 
+    class ThreadPane : public IOutputPane {
+    public:
+        explicit ThreadPane(COutputBar& bar) : m_bar(bar) {}
+        bool AppendText(int tab, const std::string& text) override;
+        void SelectTab(int tab) override;
+        void ClearAll() override;
+
+    private:
+        COutputBar& m_bar;
+    };
+
     COutputModel m_model;
     ThreadSink m_sink{*this};
+    ThreadPane m_pane{*this};
     CReadOnlyEdit* m_pEdit;
     QTabBar* m_pTabs;
     bool m_bMarking = false;
