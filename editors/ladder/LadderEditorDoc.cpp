@@ -119,12 +119,11 @@ std::string CLadderEditorDoc::GetTempDeclarations() const {
 }
 
 void CLadderEditorDoc::RegisterTempVars() {
-    if (!m_pDeclarations) return;
     std::string text = GetTempDeclarations();
     for (size_t at = text.find("TEMP"); at != std::string::npos; at = text.find("TEMP", at)) {
         size_t end = at;
         while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
-        m_pDeclarations->InsertVariableDeclaration(m_nNodeType, m_nPouId, text.substr(at, end - at), "BOOL", "", 6);
+        InsertVariableDeclaration(m_nNodeType, m_nPouId, text.substr(at, end - at), "BOOL", "", 6);
         at = end;
     }
 }

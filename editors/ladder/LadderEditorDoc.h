@@ -33,9 +33,6 @@ public:
     CSnapshotUndo& GetUndo() { return m_undo; }
     void TakeSnapshot() { m_undo.TakeSnapshot(); }
 
-    // Where RegisterTempVars declares the temporaries; none declares nothing.
-    ILadderDeclarations* m_pDeclarations = nullptr;
-
     // The ladder views among the document's views, in attachment order.
     std::vector<CLadderEditorView*> GetLadderViews() const;
 

@@ -1,7 +1,6 @@
 #pragma once
 // What the ladder model asks of the workbench beyond the editor services:
-// message boxes, and the declaration service that adds a variable to a POU's
-// declaration part.
+// its message boxes.
 
 #include <cstdint>
 #include <string>
@@ -34,13 +33,5 @@ private:
     IMessageBoxService& m_boxes;
 };
 
-class ILadderDeclarations {
-public:
-    virtual ~ILadderDeclarations() = default;
-    // Adds a declaration to the POU's variable part (class 6: its own).
-    virtual bool InsertVariableDeclaration(int32_t nodeType, int32_t pouId, const std::string& name,
-                                           const std::string& dataType, const std::string& initValue,
-                                           int32_t declClass) = 0;
-};
 
 }  // namespace plc

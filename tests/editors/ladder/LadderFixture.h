@@ -117,10 +117,9 @@ public:
     std::vector<Message> shown;
 };
 
-// A service context and compile service with fixed answers, and a
-// declaration service recording what it is asked to declare. Registered as
+// A service context and compile service with fixed answers, registered as
 // the editors' service context while it lives.
-class FakeLadderServices : public IEditorServiceContext, public IEditorCompileService, public ILadderDeclarations {
+class FakeLadderServices : public IEditorServiceContext, public IEditorCompileService {
 public:
     FakeLadderServices() { SetEditorServiceContext(this); }
     ~FakeLadderServices() override { SetEditorServiceContext(nullptr); }
@@ -140,18 +139,11 @@ public:
         std::snprintf(text, kValueTextSize, "%s", it->second.c_str());
         return true;
     }
-    bool InsertVariableDeclaration(int32_t nodeType, int32_t pouId, const std::string& name,
-                                   const std::string& type, const std::string& init, int32_t declClass) override {
-        inserted.push_back(std::to_string(nodeType) + "," + std::to_string(pouId) + "," + name + "," + type + "," +
-                           init + "," + std::to_string(declClass));
-        return true;
-    }
     bool editAllowed = true;
     std::vector<CVarDef> locals;
     std::vector<CVarDef> globals;
     std::map<std::string, std::string> values;
     std::vector<std::string> asked;
-    std::vector<std::string> inserted;
 };
 
 // The elements of one type through the whole body.

@@ -2,7 +2,11 @@
 
 #include <functional>
 
+#include <fstream>
+
 #include "LadderFixture.h"
+#include "support/FakeEditorServices.h"
+#include "support/TempFolder.h"
 
 namespace plc::test {
 namespace {
@@ -74,17 +78,25 @@ TEST_F(LadderTextTest, OneRungOneTemporary) {
 }
 
 TEST_F(LadderTextTest, RegisterTempVarsDeclaresEachTemporaryAsBool) {
-    FakeLadderServices services;
-    doc.m_pDeclarations = &services;
+    TempFolder folder("ladder-temps");
+    FakeDeclarationHost host;
+    host.localPath = (folder.Path() / "progV.st").string();
+    std::ofstream(host.localPath, std::ios::binary) << "x := 1;\r\n";
     doc.SetNodeInfo(6, 12);
     Add(Coil("t002", SeriesGroup(Contact("a", 2, 0, nullptr, ParallelGroup(Chain({"b"}, Contact("c", 1)), Contact("d", 2))))));
     doc.RegisterTempVars();
-    EXPECT_EQ(services.inserted, (std::vector<std::string>{"6,12,TEMP1,BOOL,,6", "6,12,TEMP2,BOOL,,6"}));
+    ASSERT_EQ(host.opened.size(), 2u);
+    EXPECT_EQ(host.opened[0], (std::array<int, 3>{6, 12, 6}));
+    EXPECT_EQ(host.opened[1], (std::array<int, 3>{6, 12, 6}));
+    std::ifstream in(host.localPath, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("TEMP1 : BOOL"), std::string::npos) << text;
+    EXPECT_NE(text.find("TEMP2 : BOOL"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TEMP3"), std::string::npos) << text;
     CLadderEditorDoc alone;
     alone.GetRungs().push_back(Coil("t", Chain({"c"})));
-    alone.m_pDeclarations = &services;
     alone.RegisterTempVars();
-    EXPECT_EQ(services.inserted.size(), 2u);
+    EXPECT_EQ(host.opened.size(), 2u);
 }
 
 TEST_F(LadderTextTest, BadRelationsAndKindsGiveEmptyExpressions) {
