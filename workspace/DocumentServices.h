@@ -46,6 +46,38 @@ public:
     virtual void RefreshVariableWorksheet() = 0;
     // Puts a project file at the top of the recent-file list.
     virtual void AddToRecentFiles(const std::string& path) = 0;
+
+    // The tree operations' part. An application that does not offer one yet
+    // answers as if nothing was found.
+    // Opens the file in the editor of its extension (or brings its window
+    // forward); false when nothing opened.
+    virtual bool OpenDocumentFile(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    // The open document of the file, or one opened without a window; false
+    // when there is none.
+    virtual bool FindOrOpenDocument(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    // Sets the identity of the open POU document of the file.
+    virtual bool SetDocumentIdentity(const std::string& path, int nodeType, int pouId, int partKind,
+                                     const std::string& ownerName) {
+        (void)path, (void)nodeType, (void)pouId, (void)partKind, (void)ownerName;
+        return false;
+    }
+    // Saves the open document of the file when it is modified; true when it
+    // is not open, not modified or saved.
+    virtual bool SaveDocument(const std::string& path) {
+        (void)path;
+        return true;
+    }
+    // The open document of the file shows the stop position, online.
+    virtual bool ShowDebugPosition(const std::string& path, int position) {
+        (void)path, (void)position;
+        return false;
+    }
 };
 
 }  // namespace plc

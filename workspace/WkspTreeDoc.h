@@ -9,6 +9,7 @@
 // '/'.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,8 @@
 #include "workspace/Document.h"
 #include "workspace/ProjNode.h"
 #include "workspace/ProjectTree.h"
+#include "workspace/TreeEditLock.h"
+#include <vector>
 
 namespace plc {
 
@@ -27,6 +30,9 @@ class IMessageBoxService;
 class IOutputPane;
 class IWorkspaceDialogs;
 enum class MessageBoxIcon;
+enum class MessageBoxButtons;
+enum class MessageBoxAnswer;
+struct InsertPouChoice;
 
 // What a download reads of the project, taken on the user-interface thread
 // before the worker starts, so that nothing it reads can change under it.
@@ -107,6 +113,40 @@ public:
 
     void DeleteContents() override;
 
+    // ---- Tree operations, on the caret item ----
+    // Searches and counters.
+    // kNoItem when a child has the name (upper-cased ASCII letters compared);
+    // else the last child sorting below it, or kInsertFirst.
+    HTREEITEM FindInsertPosition(HTREEITEM folder, const std::string& name) const;
+    int32_t NextFreeId(HTREEITEM folder, int32_t largestId) const;
+    int32_t GetMaxChildId(HTREEITEM folder) const;
+    bool RemoveTaskEntry(HTREEITEM item, bool isTask);
+
+    // Tree commands; each does nothing while the tree is locked.
+    void AddPouNode(int kind);
+    void DeleteNode();
+    void RenameNode();
+    void InsertTask();
+    void AddProgramToTask();
+    void OpenNode();
+    // The main menu's insert commands 32800-32802: the folder selected, then
+    // the add. True when the command was one of them.
+    bool OnTreeCommand(int id);
+
+    // Services.
+    // The declaration document's path (found or opened hidden, its identity
+    // set); empty when there is none.
+    std::string OpenDeclarationDoc(int32_t nodeType, int32_t pouId, int32_t varClass);
+    bool ShowProgramPosition(int position, int32_t pouId, int32_t nodeType);
+    bool GetPouFileList(int kind, std::vector<std::string>& list) const;
+    bool CheckSystemLibrary();
+
+    // The online flags the lock reads; none: never locked.
+    std::function<TreeLockState()> m_fnLockState;
+    // Called with 2 (halted) when a stop position was shown.
+    std::function<void(int32_t)> m_fnSetDebugState;
+    bool IsTreeLocked() const { return m_fnLockState && IsTreeEditLocked(m_fnLockState()); }
+
     CProjectTree* m_pTree;
     bool m_bProjectOpen = false;
     bool m_bLoadFailed = false;
@@ -120,6 +160,11 @@ private:
     bool CheckStoredNames() const;
     void ClearProjectState();
     void ShowBox(const std::string& text, const std::string& title, MessageBoxIcon icon);
+    bool AddProgram(HTREEITEM folder, HTREEITEM after, const InsertPouChoice& choice, int32_t id);
+    bool RenameFileOf(CProjNode& node, const std::string& newName);
+    std::string PartFileName(const CProjNode& part, const std::string& programName) const;
+    MessageBoxAnswer Ask(const std::string& text, const std::string& title, MessageBoxIcon icon,
+                         MessageBoxButtons buttons);
     bool SaveAsInto(const std::string& newDir, const std::string& newName);
 
     CProjectTree m_tree;

@@ -4,6 +4,8 @@
 // answers the save-all question as the test scripts it.
 
 #include <fstream>
+#include <map>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +60,10 @@ public:
         calls.push_back("GetPouSourceText");
         return std::nullopt;
     }
-    void BroadcastOnlineState(bool, bool) override { calls.push_back("BroadcastOnlineState"); }
+    void BroadcastOnlineState(bool online, bool) override {
+        calls.push_back("BroadcastOnlineState");
+        broadcasts.push_back(online);
+    }
     void ShowDocumentMenu(bool projectOpen) override {
         calls.push_back(projectOpen ? "ShowDocumentMenu(project)" : "ShowDocumentMenu(none)");
         menu = projectOpen;
@@ -67,6 +72,43 @@ public:
     void AddToRecentFiles(const std::string& path) override {
         calls.push_back("AddToRecentFiles");
         recent.push_back(path);
+    }
+
+    // The tree operations' part: documents open by path, with their identity.
+    struct Identity {
+        int nodeType = -1, pouId = -1, partKind = -1;
+        std::string ownerName;
+        bool operator==(const Identity&) const = default;
+    };
+    bool openResult = true;
+    bool saveDocumentResult = true;
+    std::vector<std::string> opened;         // OpenDocumentFile
+    std::vector<std::string> foundOrOpened;  // FindOrOpenDocument
+    std::vector<std::string> saved;          // SaveDocument
+    std::vector<std::pair<std::string, int>> shownPositions;
+    std::map<std::string, Identity> identities;
+    std::vector<bool> broadcasts;
+
+    bool OpenDocumentFile(const std::string& path) override {
+        opened.push_back(path);
+        return openResult;
+    }
+    bool FindOrOpenDocument(const std::string& path) override {
+        foundOrOpened.push_back(path);
+        return openResult;
+    }
+    bool SetDocumentIdentity(const std::string& path, int nodeType, int pouId, int partKind,
+                             const std::string& ownerName) override {
+        identities[path] = {nodeType, pouId, partKind, ownerName};
+        return true;
+    }
+    bool SaveDocument(const std::string& path) override {
+        saved.push_back(path);
+        return saveDocumentResult;
+    }
+    bool ShowDebugPosition(const std::string& path, int position) override {
+        shownPositions.emplace_back(path, position);
+        return true;
     }
 };
 

@@ -25,6 +25,46 @@ public:
         if (answer) MakeDirectory(answer->baseFolder + answer->name + "/");
         return answer;
     }
+
+    // The tree operations' dialogs, each answering from its own script.
+    std::deque<std::optional<InsertPouChoice>> insertPouAnswers;
+    std::deque<std::optional<std::string>> renameAnswers;
+    std::deque<std::optional<TaskChoice>> taskAnswers;
+    std::deque<std::optional<std::string>> selectProgramAnswers;  // by name
+    std::deque<std::optional<std::string>> arrayAnswers;
+    std::deque<std::optional<std::string>> definitionAnswers;
+    std::vector<int> insertPouKinds;
+    std::vector<std::string> renameOldNames;
+    std::vector<std::vector<ProgramChoice>> offeredPrograms;
+
+    template <typename T>
+    static std::optional<T> Next(std::deque<std::optional<T>>& script) {
+        if (script.empty()) return std::nullopt;
+        std::optional<T> answer = script.front();
+        script.pop_front();
+        return answer;
+    }
+    std::optional<InsertPouChoice> RunInsertPouDialog(int kind) override {
+        insertPouKinds.push_back(kind);
+        return Next(insertPouAnswers);
+    }
+    std::optional<std::string> RunRenameDialog(const std::string& oldName) override {
+        renameOldNames.push_back(oldName);
+        return Next(renameAnswers);
+    }
+    std::optional<TaskChoice> RunInsertTaskDialog() override { return Next(taskAnswers); }
+    std::optional<ProgramChoice> RunSelectProgramDialog(const std::vector<ProgramChoice>& programs) override {
+        offeredPrograms.push_back(programs);
+        std::optional<std::string> name = Next(selectProgramAnswers);
+        if (!name) return std::nullopt;
+        for (const ProgramChoice& p : programs)
+            if (p.name == *name) return p;
+        return std::nullopt;
+    }
+    std::optional<std::string> RunArrayWizard(const std::string&) override { return Next(arrayAnswers); }
+    std::optional<std::string> RunDefinitionDialog(bool, const std::string&) override {
+        return Next(definitionAnswers);
+    }
 };
 
 }  // namespace plc::test
