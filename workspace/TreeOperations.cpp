@@ -669,6 +669,58 @@ bool CWkspTreeDoc::CheckSystemLibrary() {
     return false;
 }
 
+void CWkspTreeDoc::EditMappedIoTags() {
+    if (IsTreeLocked() || !m_pDialogs) return;
+    const CProjNode* node = GetNode(m_pTree->GetSelectedItem());
+    if (!node || node->m_nType != NODE_IO_MAPPING) return;
+    m_pDialogs->RunIoTagMapDialog(m_strProjectDir + node->m_strFile);
+}
+
+// ---- Reordering ----
+
+bool CWkspTreeDoc::CanDragItem(HTREEITEM item) const {
+    const CProjNode* node = GetNode(item);
+    if (!node) return false;
+    switch (node->m_nType) {
+        case NODE_ARRAY_TYPE:
+        case NODE_STRUCT_TYPE:
+        case NODE_FB:
+        case NODE_FUNCTION: return true;
+        default: return false;
+    }
+}
+
+bool CWkspTreeDoc::CanDropOn(HTREEITEM dragged, HTREEITEM target) const {
+    return CanDragItem(dragged) && m_pTree->IsItem(target) &&
+           m_pTree->GetParentItem(target) == m_pTree->GetParentItem(dragged);
+}
+
+HTREEITEM CWkspTreeDoc::MoveItem(HTREEITEM item, HTREEITEM parent, HTREEITEM insertAfter) {
+    CProjNode* node = GetNode(item);
+    HTREEITEM moved = m_pTree->InsertItem(m_pTree->GetItemText(item), m_pTree->GetItemImage(item), parent, insertAfter);
+    if (moved == kNoItem) return kNoItem;
+    m_pTree->SetItemData(moved, node);
+    bool caret = m_pTree->GetSelectedItem() == item;
+    m_pTree->DeleteItem(item);
+    if (caret) m_pTree->SelectItem(moved);
+    return moved;
+}
+
+HTREEITEM CWkspTreeDoc::DropItem(HTREEITEM dragged, HTREEITEM target) {
+    if (IsTreeLocked() || target == dragged || !CanDropOn(dragged, target)) return kNoItem;
+    HTREEITEM parent = m_pTree->GetParentItem(dragged);
+    const std::vector<HTREEITEM>& siblings = m_pTree->GetChildren(parent);
+    auto at = [&](HTREEITEM i) { return std::find(siblings.begin(), siblings.end(), i) - siblings.begin(); };
+    HTREEITEM after = target;
+    if (at(target) < at(dragged)) {
+        HTREEITEM prev = m_pTree->GetPrevSiblingItem(target);
+        after = prev == kNoItem ? kInsertFirst : prev;
+    }
+    HTREEITEM moved = MoveItem(dragged, parent, after);
+    if (moved != kNoItem) SetModifiedFlag();
+    return moved;
+}
+
 // ---- Main-menu commands ----
 
 bool CWkspTreeDoc::OnTreeCommand(int id) {
@@ -682,6 +734,7 @@ bool CWkspTreeDoc::OnTreeCommand(int id) {
         {32800, kLabelFunctions, NODE_FUNCTION_FOLDER, 3},
         {32801, kLabelFunctionBlocks, NODE_FB_FOLDER, 2},
         {32802, kLabelDataTypes, NODE_DATATYPE_FOLDER, 0},
+        {32808, kLabelIoMapping, NODE_IO_MAPPING, -1},
     };
     for (const Command& c : commands) {
         if (c.id != id) continue;
@@ -692,7 +745,10 @@ bool CWkspTreeDoc::OnTreeCommand(int id) {
             Ask(kInsertFailed, kTitleError, MessageBoxIcon::Error, MessageBoxButtons::Ok);
             return true;
         }
-        AddPouNode(c.kind);
+        if (c.kind < 0)
+            EditMappedIoTags();
+        else
+            AddPouNode(c.kind);
         return true;
     }
     return false;

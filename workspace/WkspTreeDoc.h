@@ -129,6 +129,19 @@ public:
     void InsertTask();
     void AddProgramToTask();
     void OpenNode();
+    void EditMappedIoTags();
+
+    // Reordering by dragging: only data types, function blocks and functions
+    // move, and only among their siblings. Moving marks the document
+    // modified; the next save stores the order.
+    bool CanDragItem(HTREEITEM item) const;
+    bool CanDropOn(HTREEITEM dragged, HTREEITEM target) const;
+    // Drops dragged on target: before it when the target lies before the
+    // dragged item, else behind it. The moved item, or kNoItem when nothing moved.
+    HTREEITEM DropItem(HTREEITEM dragged, HTREEITEM target);
+    // A new item for item's node under parent after insertAfter; the old item
+    // goes (its node stays). Children are not carried.
+    HTREEITEM MoveItem(HTREEITEM item, HTREEITEM parent, HTREEITEM insertAfter);
     // The main menu's insert commands 32800-32802: the folder selected, then
     // the add. True when the command was one of them.
     bool OnTreeCommand(int id);

@@ -70,6 +70,8 @@ public:
         (void)name;
         return std::nullopt;
     }
+    // The IO-tag mapping dialog on the mapping file.
+    virtual void RunIoTagMapDialog(const std::string& path) { (void)path; }
     // The definition dialog of a function or function block: its declaration text.
     virtual std::optional<std::string> RunDefinitionDialog(bool functionBlock, const std::string& name) {
         (void)functionBlock;
