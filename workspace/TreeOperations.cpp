@@ -410,7 +410,10 @@ void CWkspTreeDoc::RenameNode() {
             break;
         default: return;
     }
-    std::optional<std::string> answer = m_pDialogs->RunRenameDialog(node->m_strName);
+    // A program's name fits its task record, a task's its own; other names
+    // stay within the object-file names the runtime accepts.
+    const int maxChars = node->m_nType == NODE_PROGRAM ? 31 : node->m_nType == NODE_TASK ? 21 : 190;
+    std::optional<std::string> answer = m_pDialogs->RunRenameDialog(node->m_strName, maxChars);
     if (!answer) return;
     const std::string newName = Trim(*answer);
     const std::string oldName = node->m_strName;

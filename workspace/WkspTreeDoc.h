@@ -151,6 +151,11 @@ public:
     // set); empty when there is none.
     std::string OpenDeclarationDoc(int32_t nodeType, int32_t pouId, int32_t varClass);
     bool ShowProgramPosition(int position, int32_t pouId, int32_t nodeType);
+    // The runtime's stop position as the online commands pass it: position,
+    // POU ID, node type.
+    void OnStopPosition(const int32_t* position) {
+        if (position) ShowProgramPosition(position[0], position[1], position[2]);
+    }
     bool GetPouFileList(int kind, std::vector<std::string>& list) const;
     bool CheckSystemLibrary();
 

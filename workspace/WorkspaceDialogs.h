@@ -54,9 +54,9 @@ public:
         (void)kind;
         return std::nullopt;
     }
-    // The new name, as typed.
-    virtual std::optional<std::string> RunRenameDialog(const std::string& oldName) {
-        (void)oldName;
+    // The new name, as typed, of at most maxChars characters.
+    virtual std::optional<std::string> RunRenameDialog(const std::string& oldName, int maxChars) {
+        (void)oldName, (void)maxChars;
         return std::nullopt;
     }
     virtual std::optional<TaskChoice> RunInsertTaskDialog() { return std::nullopt; }

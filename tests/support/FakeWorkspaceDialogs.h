@@ -48,8 +48,10 @@ public:
         insertPouKinds.push_back(kind);
         return Next(insertPouAnswers);
     }
-    std::optional<std::string> RunRenameDialog(const std::string& oldName) override {
+    std::vector<int> renameLimits;
+    std::optional<std::string> RunRenameDialog(const std::string& oldName, int maxChars) override {
         renameOldNames.push_back(oldName);
+        renameLimits.push_back(maxChars);
         return Next(renameAnswers);
     }
     std::optional<TaskChoice> RunInsertTaskDialog() override { return Next(taskAnswers); }

@@ -360,6 +360,7 @@ TEST_F(TreeOperationsTest, RenamingAProgramMovesItsFilesAndTheTasksFollow) {
     EXPECT_FALSE(Exists("P1_PV.st"));
     EXPECT_FALSE(Exists("P1_PD.fbd"));
     EXPECT_EQ(ChildNames(Child(Tasks(), "T")), std::vector<std::string>{"P2"});
+    EXPECT_EQ(dialogs.renameLimits, std::vector<int>{31});
     // The unsaved edits of both parts were saved first.
     EXPECT_EQ(services.saved.front(), pdir + "P1_PV.st");
     ExpectTaskFile();
@@ -541,6 +542,11 @@ TEST_F(TreeOperationsTest, DeclarationDocumentsAndStopPositions) {
     ASSERT_EQ(services.shownPositions.size(), 1u);
     EXPECT_EQ(services.shownPositions[0], std::make_pair(pdir + "B_PD.fbd", 42));
     EXPECT_EQ(states, std::vector<int32_t>{2});
+    const int32_t stop[3] = {7, b, 6};
+    doc.OnStopPosition(stop);
+    EXPECT_EQ(services.shownPositions.back(), std::make_pair(pdir + "B_PD.fbd", 7));
+    services.shownPositions.pop_back();
+    states.pop_back();
     EXPECT_FALSE(doc.ShowProgramPosition(42, b, 10));
     EXPECT_FALSE(doc.ShowProgramPosition(42, 99, 6));
     services.openResult = false;
