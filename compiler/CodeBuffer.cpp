@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "objfile/ByteOrder.h"
+#include "platform/Bytes.h"
 #include "compiler/CompilerErrors.h"
 #include "compiler/SymbolNode.h"
 #include "objfile/TokenCode.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/WireBytes.h"
+#include "platform/Bytes.h"
 #include "platform/Gbk.h"
 
 namespace plc {
@@ -46,9 +47,7 @@ MonitoredValueRecord MonitoredValueRecord::Integer(const std::string& name, int3
 
 MonitoredValueRecord MonitoredValueRecord::Real(const std::string& name, double v, MonitoredValueKind kind) {
     MonitoredValueRecord r = Named(name, kind);
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    for (int i = 0; i < 8; ++i) r.value[i] = static_cast<uint8_t>(bits >> (8 * i));
+    PutLeDouble(r.value, v);
     return r;
 }
 
@@ -74,11 +73,7 @@ int32_t MonitoredValueRecord::IntegerValue() const {
 }
 
 double MonitoredValueRecord::RealValue() const {
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(value[i]) << (8 * i);
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
+    return GetLeDouble(value);
 }
 
 std::string MonitoredValueRecord::TextValue() const {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bytes.h"
+
 namespace plc {
 
 class WireWriter {
@@ -25,7 +27,9 @@ public:
 
 private:
     void Unsigned(uint32_t v, int size) {
-        for (int i = 0; i < size; ++i) m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        uint8_t bytes[4];
+        PutLe32(bytes, v);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
     }
     std::vector<uint8_t> m_bytes;
 };
@@ -56,9 +60,8 @@ public:
 private:
     uint32_t Unsigned(int size) {
         const uint8_t* p = Bytes(static_cast<size_t>(size));
-        uint32_t v = 0;
-        for (int i = 0; p != nullptr && i < size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-        return v;
+        if (p == nullptr) return 0;
+        return size == 4 ? GetLe32(p) : size == 2 ? GetLe16(p) : p[0];
     }
     const uint8_t* m_data;
     size_t m_size;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "objfile/ByteOrder.h"
+#include "platform/Bytes.h"
 
 namespace plc {
 

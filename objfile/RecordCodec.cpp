@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "objfile/ByteOrder.h"
+#include "platform/Bytes.h"
 
 namespace plc {
 namespace {

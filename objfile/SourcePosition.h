@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/Bytes.h"
+
 namespace plc {
 
 struct SourcePosition {
@@ -36,15 +38,8 @@ struct SourcePosition {
     bool operator==(const SourcePosition&) const = default;
 
 private:
-    static void Put(uint8_t* d, int32_t v) {
-        uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(u >> (8 * i));
-    }
-    static int32_t Get(const uint8_t* s) {
-        uint32_t u = 0;
-        for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(s[i]) << (8 * i);
-        return static_cast<int32_t>(u);
-    }
+    static void Put(uint8_t* d, int32_t v) { PutLeInt32(d, v); }
+    static int32_t Get(const uint8_t* s) { return GetLeInt32(s); }
 };
 
 }  // namespace plc

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/Bytes.h"
+
 namespace plc {
 
 inline constexpr const char* kDataInterfaceLibrary = "libLodex20.so";
@@ -38,27 +40,16 @@ struct DataRecord {
     uint32_t dataType;
     unsigned char value[8];
 
-    double RealValue() const {
-        double v;
-        std::memcpy(&v, value, sizeof v);
-        return v;
-    }
-    void SetReal(double v) { std::memcpy(value, &v, sizeof v); }
-    uint32_t BoolValue() const {
-        uint32_t v;
-        std::memcpy(&v, value, sizeof v);
-        return v;
-    }
+    // The library fills the value in the host's byte order.
+    double RealValue() const { return LoadUnaligned<double>(value); }
+    void SetReal(double v) { StoreUnaligned(value, v); }
+    uint32_t BoolValue() const { return LoadUnaligned<uint32_t>(value); }
     void SetBool(uint32_t v) {
         std::memset(value, 0, sizeof value);
-        std::memcpy(value, &v, sizeof v);
+        StoreUnaligned(value, v);
     }
-    const char* StringValue() const {
-        const char* p;
-        std::memcpy(&p, value, sizeof p);
-        return p;
-    }
-    void SetString(const char* p) { std::memcpy(value, &p, sizeof p); }
+    const char* StringValue() const { return LoadUnaligned<const char*>(value); }
+    void SetString(const char* p) { StoreUnaligned(value, p); }
 };
 
 #pragma pack(pop)

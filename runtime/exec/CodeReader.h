@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "objfile/ByteOrder.h"
+#include "platform/Bytes.h"
 #include "objfile/SourcePosition.h"
 #include "objfile/TokenCode.h"
 
@@ -42,9 +42,7 @@ public:
     int32_t Next() {
         if (m_place.size - m_place.cursor < 4) return RunOut();
         const uint8_t* at = m_place.code + m_place.cursor;
-        int32_t word;
-        if constexpr (std::endian::native == std::endian::little) std::memcpy(&word, at, sizeof word);
-        else word = GetLeInt32(at);
+        const int32_t word = GetLeInt32(at);
         m_place.cursor += 4;
         return word;
     }
@@ -53,13 +51,8 @@ public:
     bool PeekTwo(int32_t& first, int32_t& second) const {
         if (m_place.size - m_place.cursor < 8) return false;
         const uint8_t* at = m_place.code + m_place.cursor;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&first, at, sizeof first);
-            std::memcpy(&second, at + 4, sizeof second);
-        } else {
-            first = GetLeInt32(at);
-            second = GetLeInt32(at + 4);
-        }
+        first = GetLeInt32(at);
+        second = GetLeInt32(at + 4);
         return true;
     }
     void SkipTwo() { m_place.cursor += 8; }  // only after PeekTwo answered true
@@ -67,15 +60,9 @@ public:
     bool PeekThree(int32_t& first, int32_t& second, int32_t& third) const {
         if (m_place.size - m_place.cursor < 12) return false;
         const uint8_t* at = m_place.code + m_place.cursor;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&first, at, sizeof first);
-            std::memcpy(&second, at + 4, sizeof second);
-            std::memcpy(&third, at + 8, sizeof third);
-        } else {
-            first = GetLeInt32(at);
-            second = GetLeInt32(at + 4);
-            third = GetLeInt32(at + 8);
-        }
+        first = GetLeInt32(at);
+        second = GetLeInt32(at + 4);
+        third = GetLeInt32(at + 8);
         return true;
     }
     void SkipThree() { m_place.cursor += 12; }  // only after PeekThree answered true

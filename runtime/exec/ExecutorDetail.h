@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "objfile/ByteOrder.h"
+#include "platform/Bytes.h"
 #include "objfile/RecordCodec.h"
 #include "objfile/TokenCode.h"
 #include "runtime/exec/Executor.h"
@@ -278,16 +278,7 @@ inline uint32_t OffsetHandle(uint32_t handle, int64_t delta, int64_t span = 1) {
 }
 
 // The low word of a node's eight-byte field, read inline.
-inline int32_t LowWord(const RecordValue& value) {
-    const uint8_t* bytes = value.m_bytes.data();
-    if constexpr (std::endian::native == std::endian::little) {
-        int32_t word;
-        std::memcpy(&word, bytes, sizeof word);
-        return word;
-    } else {
-        return GetLeInt32(bytes);
-    }
-}
+inline int32_t LowWord(const RecordValue& value) { return GetLeInt32(value.m_bytes.data()); }
 // A variable's or member's cell offset: the low word of the value field.
 inline int32_t CellOffsetOf(const CRuntimeNode& node) { return LowWord(node.m_value); }
 inline int32_t CellsOf(const CRuntimeNode& node) { return node.m_pType ? node.m_pType->m_nCells : 0; }

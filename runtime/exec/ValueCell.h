@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/Bytes.h"
+
 namespace plc {
 
 // One value: an 8-byte value, either a 32-bit two's-complement integer in the
@@ -17,18 +19,10 @@ struct ValueCell {
     uint8_t m_value[8];
     uint8_t m_flag;  // 0 or 1: set by a store that changed the value
 
-    int32_t GetInt() const {
-        int32_t v;
-        std::memcpy(&v, m_value, sizeof v);
-        return v;
-    }
-    void SetInt(int32_t v) { std::memcpy(m_value, &v, sizeof v); }
-    double GetDouble() const {
-        double v;
-        std::memcpy(&v, m_value, sizeof v);
-        return v;
-    }
-    void SetDouble(double v) { std::memcpy(m_value, &v, sizeof v); }
+    int32_t GetInt() const { return GetLeInt32(m_value); }
+    void SetInt(int32_t v) { PutLeInt32(m_value, v); }
+    double GetDouble() const { return GetLeDouble(m_value); }
+    void SetDouble(double v) { PutLeDouble(m_value, v); }
     // A handle held as the cell's integer.
     uint32_t GetHandle() const { return static_cast<uint32_t>(GetInt()); }
     void SetHandle(uint32_t h) { SetInt(static_cast<int32_t>(h)); }

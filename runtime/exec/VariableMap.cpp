@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "objfile/ByteOrder.h"
+#include "platform/Bytes.h"
 #include "runtime/load/RuntimeNode.h"
 #include "runtime/exec/ValueStack.h"
 

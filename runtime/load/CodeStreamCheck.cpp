@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "objfile/ByteOrder.h"
+#include "platform/Bytes.h"
 #include "objfile/SourcePosition.h"
 #include "objfile/TokenCode.h"
 

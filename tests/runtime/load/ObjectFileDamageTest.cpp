@@ -12,7 +12,7 @@
 
 #include "runtime/CompiledProject.h"
 #include "runtime/RecordingBoxSink.h"
-#include "objfile/ByteOrder.h"
+#include "platform/Bytes.h"
 #include "objfile/ObjectFile.h"
 #include "objfile/RecordCodec.h"
 #include "objfile/TokenCode.h"

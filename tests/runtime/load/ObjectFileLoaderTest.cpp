@@ -8,7 +8,7 @@
 
 #include "runtime/CompiledProject.h"
 #include "runtime/RecordingBoxSink.h"
-#include "objfile/ByteOrder.h"
+#include "platform/Bytes.h"
 #include "objfile/ObjectFile.h"
 #include "objfile/TokenCode.h"
 #include "runtime/exec/ProgramInstance.h"
