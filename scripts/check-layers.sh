@@ -36,7 +36,9 @@ declare -A below=(
   [editors/ladder/ui]="editors/ladder editors/text/ui"
   [workbench/commands]="resources platform"
   [workbench]="workbench/commands editors/fbd editors/ladder"
-  [workbench/ui]="workbench workbench/about editors/fbd/ui editors/ladder/ui"
+  # The project pane reads the workbench's settings (the last project path).
+  [workspace/ui]="workspace workbench qtsupport"
+  [workbench/ui]="workbench workbench/about workspace/ui editors/fbd/ui editors/ladder/ui"
   [workbench/app]="workbench/ui"
   [Pictal]="platform"
 )
