@@ -664,6 +664,45 @@ bool CWkspTreeDoc::GetPouFileList(int kind, std::vector<std::string>& list) cons
     return true;
 }
 
+const std::vector<VarRecord>& CWkspTreeDoc::CollectVariables() {
+    m_aVarRecords.clear();
+    if (!m_pServices || !m_pCompileService) return m_aVarRecords;
+    const std::string end(1, '\x7F');
+    if (HTREEITEM programs = FindNodeByName(kNoItem, kLabelPrograms, NODE_PROGRAM_FOLDER)) {
+        for (HTREEITEM p : m_pTree->GetChildren(programs)) {
+            const CProjNode* program = GetNode(p);
+            if (!program) continue;
+            for (HTREEITEM partItem : m_pTree->GetChildren(p)) {
+                const CProjNode* part = GetNode(partItem);
+                if (!part || (part->m_nParam1 & 0xFF) != 'V') continue;
+                std::optional<std::string> text = m_pServices->GetPouSourceText(
+                    m_strProjectDir + part->m_strFile, NODE_PROGRAM_PART, program->m_nParam2, false);
+                if (!text) {
+                    m_aVarRecords.clear();
+                    return m_aVarRecords;
+                }
+                const std::string wrapped = "PROGRAM " + program->m_strName + "\n" + *text + "\nEND_PROGRAM\n" + end;
+                for (VarRecord record : m_pCompileService->ListVariables(wrapped, false)) {
+                    record.initialValue = program->m_strName;
+                    m_aVarRecords.push_back(std::move(record));
+                }
+            }
+        }
+    }
+    HTREEITEM globals = FindNodeByName(kNoItem, kLabelGlobals, NODE_GLOBALS);
+    std::optional<std::string> text;
+    if (globals) text = m_pServices->GetPouSourceText(m_strProjectDir + GetNode(globals)->m_strFile, NODE_GLOBALS, 0, false);
+    if (!text) {
+        m_aVarRecords.clear();
+        return m_aVarRecords;
+    }
+    for (VarRecord record : m_pCompileService->ListVariables(*text + end, true)) {
+        record.initialValue = kLabelGlobals;
+        m_aVarRecords.push_back(std::move(record));
+    }
+    return m_aVarRecords;
+}
+
 bool CWkspTreeDoc::CheckSystemLibrary() {
     std::string path = m_strProgramDir + kSystemLibraryFile;
     std::replace(path.begin(), path.end(), '\\', '/');

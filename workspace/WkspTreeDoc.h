@@ -18,8 +18,8 @@
 #include "workspace/Document.h"
 #include "workspace/ProjNode.h"
 #include "workspace/ProjectTree.h"
+#include "workspace/CompileService.h"
 #include "workspace/TreeEditLock.h"
-#include <vector>
 
 namespace plc {
 
@@ -158,6 +158,10 @@ public:
     }
     bool GetPouFileList(int kind, std::vector<std::string>& list) const;
     bool CheckSystemLibrary();
+    // The variables of every program and the global variables, for the
+    // variable worksheet; empty when a variable document cannot be read.
+    const std::vector<VarRecord>& CollectVariables();
+    std::vector<VarRecord> m_aVarRecords;
 
     // The online flags the lock reads; none: never locked.
     std::function<TreeLockState()> m_fnLockState;

@@ -69,17 +69,7 @@ private:
 
 std::vector<std::string> CWkspTreeDoc::GetPouFileList(int kind) const {
     std::vector<std::string> files;
-    HTREEITEM folder = kind == 0   ? FindNodeByName(kNoItem, kLabelFunctionBlocks, NODE_FB_FOLDER)
-                       : kind == 1 ? FindNodeByName(kNoItem, kLabelFunctions, NODE_FUNCTION_FOLDER)
-                                   : FindNodeByName(kNoItem, kLabelDataTypes, NODE_DATATYPE_FOLDER);
-    if (!folder) return files;
-    for (HTREEITEM item : m_pTree->GetChildren(folder)) {
-        const CProjNode* node = m_pTree->GetItemData(item);
-        if (!node) continue;
-        if (kind == 2) files.push_back(m_strProjectDir + node->m_strFile);
-        else if (kind == 0 && node->m_nParam1 == kOriginSystemLibrary) files.push_back(m_strProgramDir + node->m_strFile);
-        else files.push_back(PouPath(m_strProjectDir, *node));
-    }
+    GetPouFileList(kind, files);
     return files;
 }
 

@@ -56,9 +56,13 @@ public:
         closedPaths.push_back(path);
         return 0;
     }
-    std::optional<std::string> GetPouSourceText(const std::string&, int, int, bool) override {
+    // Source texts by path; a path not listed has no document.
+    std::map<std::string, std::string> sourceTexts;
+    std::optional<std::string> GetPouSourceText(const std::string& path, int, int, bool) override {
         calls.push_back("GetPouSourceText");
-        return std::nullopt;
+        auto it = sourceTexts.find(path);
+        if (it == sourceTexts.end()) return std::nullopt;
+        return it->second;
     }
     void BroadcastOnlineState(bool online, bool) override {
         calls.push_back("BroadcastOnlineState");

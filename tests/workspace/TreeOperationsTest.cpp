@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ProjectFixture.h"
+#include "compiler/IdCounters.h"
 #include "link/TaskConfigFile.h"
 #include "platform/FileSystem.h"
 
@@ -613,6 +614,29 @@ TEST_F(TreeOperationsTest, NextFreeIdLooksOnlyUpToTheLargest) {
         {{0}, 0x7FFFFFFF, 1},
     };
     for (const Row& row : rows) EXPECT_EQ(doc.NextFreeId(setIds(row.ids), row.largest), row.expected);
+}
+
+}  // namespace
+}  // namespace plc::test
+
+namespace plc::test {
+namespace {
+
+TEST_F(TreeOperationsTest, CollectVariablesOfTheProgramsAndTheGlobals) {
+    CIdCounters counters;
+    CCompileService compile(&counters);
+    doc.SetCompileService(&compile);
+    AddProgram("P");
+    // A missing variable document gives an empty list.
+    EXPECT_TRUE(doc.CollectVariables().empty());
+    services.sourceTexts[pdir + "P_PV.st"] = "VAR a : INT; b : BOOL; END_VAR";
+    EXPECT_TRUE(doc.CollectVariables().empty());  // the globals are missing too
+    services.sourceTexts[pdir + "demo_GV.st"] = "VAR_GLOBAL g : INT; END_VAR";
+    const std::vector<VarRecord>& rows = doc.CollectVariables();
+    std::vector<std::string> got;
+    for (const VarRecord& r : rows) got.push_back(r.name + ":" + r.type + ":" + r.initialValue);
+    EXPECT_EQ(got, (std::vector<std::string>{"a:INT:P", "b:BOOL:P", "g:INT:全局变量"}));
+    doc.SetCompileService(nullptr);
 }
 
 }  // namespace
