@@ -382,7 +382,7 @@ bool CWkspTreeDoc::RenameFileOf(CProjNode& node, const std::string& newName) {
     if (newFile.empty()) return false;
     std::string from = m_strProjectDir + node.m_strFile;
     std::string to = m_strProjectDir + newFile;
-    // A file named only by letter case differs on this file system.
+    // Unsaved edits are saved before the file moves; a failed save stops the rename.
     if (m_pServices) {
         if (!m_pServices->SaveDocument(from)) return false;
         m_pServices->CloseDocumentByPath(from);
