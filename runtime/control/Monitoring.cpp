@@ -11,6 +11,13 @@
 #include "runtime/control/TargetController.h"
 
 namespace plc {
+namespace {
+
+// A program's queued values are known by its task and its name (one program
+// may run in two tasks).
+std::string QueueSource(const ProgramListNode& program) { return program.taskName + '/' + program.programName; }
+
+}  // namespace
 
 bool CTargetController::SendDirect(uint16_t code, std::vector<uint8_t> data, std::stop_token stop) {
     CRuntimeChannel* channel = m_pChannel.get();
@@ -25,6 +32,9 @@ bool CTargetController::SendDirect(uint16_t code, std::vector<uint8_t> data, std
 
 void CTargetController::SendValuesAndPosition(const ProgramListNode& program) {
     const std::stop_token stop = TaskStopToken();
+    // The values queued after the program's earlier cycles would reach the
+    // development system after these and show it older values than the stop's.
+    if (CMsgSendQueueWnd* queue = m_pSendQueue.get()) queue->DropFrom(NTF_PROGRAM_VALUES, QueueSource(program));
     if (auto values = m_bridge.ProgramValues(program.instance))
         SendDirect(NTF_PROGRAM_VALUES, EncodeValueRecords(*values), stop);
     if (auto position = m_bridge.GetPosition(program.instance)) {
@@ -46,7 +56,7 @@ void CTargetController::PushProgramValues(const ProgramListNode& program) {
     CMsgSendQueueWnd* queue = m_pSendQueue.get();
     if (queue == nullptr) return;
     if (auto values = m_bridge.ProgramValues(program.instance))
-        queue->Enqueue(NTF_PROGRAM_VALUES, EncodeValueRecords(*values));
+        queue->Enqueue(NTF_PROGRAM_VALUES, EncodeValueRecords(*values), QueueSource(program));
 }
 
 }  // namespace plc

@@ -28,15 +28,29 @@ void CMsgSendQueueWnd::SetMaxLength(int16_t n) {
     TrimLocked();
 }
 
-void CMsgSendQueueWnd::Enqueue(uint16_t code, const void* data, size_t length) {
-    CommMessage message(code, data, length);
+void CMsgSendQueueWnd::Enqueue(uint16_t code, const void* data, size_t length, const std::string& source) {
+    Queued queued{CommMessage(code, data, length), source};
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queue.push_back(std::move(message));
+    m_queue.push_back(std::move(queued));
     TrimLocked();
 }
 
+void CMsgSendQueueWnd::DropFrom(uint16_t code, const std::string& source) {
+    std::deque<Queued> dropped;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_inFlight.code == code && m_inFlight.source == source) m_inFlight.dropped = true;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (it->message.code == code && it->source == source) {
+            dropped.push_back(std::move(*it));
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void CMsgSendQueueWnd::Clear() {
-    std::deque<CommMessage> dropped;
+    std::deque<Queued> dropped;
     std::lock_guard<std::mutex> lock(m_mutex);
     dropped.swap(m_queue);
 }
@@ -44,18 +58,24 @@ void CMsgSendQueueWnd::Clear() {
 void CMsgSendQueueWnd::OnTimer() {
     CRuntimeChannel* channel = m_channel;
     if (channel == nullptr || !channel->IsConnected()) return;
-    CommMessage message;
+    Queued queued;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_queue.empty()) return;
-        message = std::move(m_queue.front());
+        queued = std::move(m_queue.front());
         m_queue.pop_front();
+        m_inFlight = {queued.message.code, queued.source, false};
     }
-    if (channel->TryRequest(message) != CRuntimeChannel::SendResult::kBusy) return;
-    // A task thread took the channel since it was looked at: the message
-    // goes back to the head, still the oldest, unless newer ones pushed it out.
+    const bool busy = channel->TryRequest(queued.message) == CRuntimeChannel::SendResult::kBusy;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queue.push_front(std::move(message));
+    const bool outOfDate = m_inFlight.dropped;
+    m_inFlight = {};
+    if (!busy || outOfDate) return;
+    // A task thread took the channel since it was looked at: the message
+    // goes back to the head, still the oldest, unless newer ones pushed it
+    // out, or that thread's notification made it out of date meanwhile (a
+    // busy channel leaves the message as it was).
+    m_queue.push_front(std::move(queued));
     TrimLocked();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "link/CommMessage.h"
@@ -42,8 +43,15 @@ public:
     void SetMaxLength(int16_t n);
     // Queues a message with a copy of the data; the oldest go while more than
     // the maximum wait.
-    void Enqueue(uint16_t code, const void* data, size_t length);
-    void Enqueue(uint16_t code, const std::vector<uint8_t>& data) { Enqueue(code, data.data(), data.size()); }
+    // source names what the message is about (a program whose values it
+    // carries), so that DropFrom can find it; empty for none.
+    void Enqueue(uint16_t code, const void* data, size_t length, const std::string& source = {});
+    void Enqueue(uint16_t code, const std::vector<uint8_t>& data, const std::string& source = {}) {
+        Enqueue(code, data.data(), data.size(), source);
+    }
+    // Drops every queued message of that code and source: values that a
+    // newer notification sent straight away makes out of date.
+    void DropFrom(uint16_t code, const std::string& source);
     // Drops every queued message.
     void Clear();
 
@@ -67,7 +75,20 @@ private:
 
     mutable std::mutex m_mutex;
     int16_t m_maxLength = kDefaultMaxLength;
-    std::deque<CommMessage> m_queue;  // oldest first
+    struct Queued {
+        CommMessage message;
+        std::string source;
+    };
+    std::deque<Queued> m_queue;  // oldest first
+    // The message the timer took off and tries to send: dropped when
+    // DropFrom matched it meanwhile, so that a busy channel does not bring
+    // it back.
+    struct InFlight {
+        uint16_t code = 0;
+        std::string source;
+        bool dropped = false;
+    };
+    InFlight m_inFlight;
 };
 
 }  // namespace plc

@@ -120,7 +120,7 @@ bool CTargetController::Stop() {
 
 bool CTargetController::Step() {
     if (!m_bDebugging) return false;
-    m_bridge.StepAll();
+    if (!m_bridge.StepAll(StepTask())) return false;
     m_bRunning = false;
     m_bPaused = false;
     m_bStopped = false;

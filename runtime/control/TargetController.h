@@ -163,6 +163,7 @@ public:
     bool Start();
     bool Pause();
     bool Stop();
+    // Steps with the step task recorded last.
     bool Step();
     bool Debug();
     bool LoadAndStart();

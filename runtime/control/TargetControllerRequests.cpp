@@ -57,13 +57,20 @@ uint16_t CTargetController::OnBreakpointRequest(const CommMessage& message) {
 uint16_t CTargetController::OnSingleStep(const CommMessage& message) {
     auto name = DecodeTextRequest(message.data);
     if (!name) return RPL_REFUSED;
+    const std::string previous = StepTask();
     for (const auto& node : m_programList) {
         if (node->programName != *name) continue;
         std::lock_guard<std::mutex> lock(m_stepLock);
         m_strStepTask = node->taskName;
         break;
     }
-    if (!Step()) return RPL_REFUSED;
+    if (!Step()) {
+        // Refused (not debugging, or the step before has not ended yet): the
+        // step task stays the one of the step that was taken.
+        std::lock_guard<std::mutex> lock(m_stepLock);
+        m_strStepTask = previous;
+        return RPL_REFUSED;
+    }
     Redraw();
     return RPL_EMPTY;
 }

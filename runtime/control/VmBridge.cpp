@@ -155,10 +155,7 @@ bool CVmBridge::ResumeAll() {
 
 bool CVmBridge::StopAll() { return m_pTaskList && m_pTaskList->StopAll(); }
 
-bool CVmBridge::StepAll() {
-    if (m_pTaskList) m_pTaskList->StepAll();
-    return true;
-}
+bool CVmBridge::StepAll(const std::string& stepTask) { return !m_pTaskList || m_pTaskList->StepAll(stepTask); }
 
 bool CVmBridge::SetHook(VmProgramId id, void (CProgramInstance::*set)(ProgramHook), VmHook hook) {
     CProgramInstance* program = GetProgram(id);

@@ -86,7 +86,10 @@ public:
     virtual bool ResumeAll() = 0;
     // Stops every task and waits for its thread; false when no task list exists.
     virtual bool StopAll() = 0;
-    virtual bool StepAll() = 0;
+    // A single step of every task, ended by a program of the step task (by
+    // any program when no task bears that name); false while the step
+    // before has not ended.
+    virtual bool StepAll(const std::string& stepTask) = 0;
 
     // The hooks of one instance; false for an instance that does not exist.
     virtual bool SetPreCycleHook(VmProgramId program, VmHook hook) = 0;
@@ -154,7 +157,7 @@ public:
     bool PauseAll() override;
     bool ResumeAll() override;
     bool StopAll() override;
-    bool StepAll() override;
+    bool StepAll(const std::string& stepTask) override;
 
     bool SetPreCycleHook(VmProgramId program, VmHook hook) override;
     bool SetPostCycleHook(VmProgramId program, VmHook hook) override;

@@ -50,6 +50,7 @@ void CExecutor::SetState(int32_t state) {
     std::lock_guard<std::mutex> lock(m_stateLock);
     // A held stop or pause outlasts every change but the task's commands.
     if (m_nHold == holdStop ? state != rsStop : m_nHold == holdPause) return;
+    if (state != rsStep) m_pStepSession = nullptr;
     m_nState.store(state, std::memory_order_release);
     m_stateChanged.notify_all();
     TrackRunEvent(state);

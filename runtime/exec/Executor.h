@@ -40,6 +40,7 @@ namespace plc {
 class CObjectFileLoader;
 class CProgramInstance;
 class CRuntimeNode;
+class CStepSession;
 class CValueStack;
 class IBreakpointSource;
 
@@ -78,9 +79,14 @@ public:
     void SetState(int32_t state);
     int32_t GetState() const { return m_nState.load(std::memory_order_acquire); }
     // The wait before every statement: returns at once unless some executor
-    // of the process is halted.
+    // of the process is halted or this one halted by itself (a program of
+    // another task than the step's, at its marker).
     void WaitRunEvent() {
         if (m_pRunEvent) m_pRunEvent->Wait(m_nState, rsStop);
+        if (m_nState.load(std::memory_order_acquire) == rsHalt) [[unlikely]] {
+            bool stepping = false;
+            AwaitInstruction(stepping);
+        }
     }
     CRunEvent* RunEvent() const { return m_pRunEvent.get(); }
 
@@ -109,6 +115,9 @@ public:
     // A command: 4 stop (held), 3 pause (held), 0 resume, 2 step (both clear
     // a pause). Nothing but another stop while a stop is held.
     void Command(int32_t state);
+    // A step of the task list's session: 2, and the session decides at the
+    // next marker whether this program ends the step, waits or halts.
+    void BeginStep(CStepSession* session);
     // Lets go of a held stop (the state stays 4), for a start after the
     // task's thread has ended.
     void ReleaseStop();
@@ -116,6 +125,10 @@ public:
     // A breakpoint or a finished step: 3, only from 0 or 2 (only from 2
     // with stepOnly); answers whether the executor halted.
     bool Halt(bool stepOnly = false);
+    // A program of another task than the step's at its marker: 3 from 2
+    // without holding the run event, so the others go on; it waits on its
+    // own state until the next command.
+    bool HaltAlone();
     // The breakpoint list that statement markers are compared with.
     void SetBreakpointSource(const IBreakpointSource* source) { m_pBreakpoints = source; }
     // Advance's calls while the debug flag is set: CheckBreakpoints for
@@ -188,6 +201,8 @@ private:
     void AbortCycle(int32_t code);
     // The run event after a change to state, under m_stateLock.
     void TrackRunEvent(int32_t state);
+    void CommandLocked(int32_t state, CStepSession* session);
+    CStepSession* StepSession();
 
     // Statements (ExecutorStatements.cpp; the hot helpers inline in
     // ExecutorDetail.h).
@@ -335,6 +350,7 @@ private:
     std::atomic<int32_t> m_nHold{holdNone};  // written under m_stateLock
     const IBreakpointSource* m_pBreakpoints = nullptr;
     bool m_bBreakpointHalted = false;  // a breakpoint halted at the markers being passed
+    CStepSession* m_pStepSession = nullptr;  // the step under way; under m_stateLock
     CValueStack* m_pGlobals = nullptr;
     IRuntimeErrorSink* m_pErrorObserver = nullptr;
     // The result list of the instruction-list bodies that run; a body called

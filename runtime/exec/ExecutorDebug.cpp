@@ -5,6 +5,7 @@
 #include "runtime/exec/BreakpointSource.h"
 #include "runtime/exec/Executor.h"
 #include "runtime/exec/ProgramInstance.h"
+#include "runtime/exec/StepSession.h"
 
 namespace plc {
 namespace {
@@ -18,6 +19,15 @@ const std::string& NameOf(const CProgramInstance* instance) {
 
 void CExecutor::Command(int32_t state) {
     std::lock_guard<std::mutex> lock(m_stateLock);
+    CommandLocked(state, nullptr);
+}
+
+void CExecutor::BeginStep(CStepSession* session) {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    CommandLocked(rsStep, session);
+}
+
+void CExecutor::CommandLocked(int32_t state, CStepSession* session) {
     if (m_nHold == holdStop && state != rsStop) return;
     switch (state) {
     case rsStop:
@@ -33,6 +43,7 @@ void CExecutor::Command(int32_t state) {
     default:
         return;
     }
+    m_pStepSession = session;
     m_nState.store(state, std::memory_order_release);
     m_stateChanged.notify_all();
     TrackRunEvent(state);
@@ -46,6 +57,19 @@ void CExecutor::ReleaseStop() {
 }
 
 int32_t CExecutor::GetHold() const { return m_nHold.load(std::memory_order_acquire); }
+
+bool CExecutor::HaltAlone() {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    if (m_nState.load(std::memory_order_relaxed) != rsStep) return false;
+    m_nState.store(rsHalt, std::memory_order_release);
+    m_stateChanged.notify_all();
+    return true;
+}
+
+CStepSession* CExecutor::StepSession() {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return m_pStepSession;
+}
 
 bool CExecutor::Halt(bool stepOnly) {
     std::lock_guard<std::mutex> lock(m_stateLock);
@@ -65,6 +89,8 @@ void CExecutor::CheckBreakpoints(const SourcePosition& position) {
     // the hook waits for its replies is kept.
     Halt();
     m_bBreakpointHalted = true;
+    // A step under way ends here: the breakpoint reports it.
+    if (CStepSession* session = StepSession()) session->EndAtBreakpoint(*this);
     if (!m_breakpointHook) return;
     for (size_t i = 0; i < matches; ++i) m_breakpointHook(NameOf(m_pInstance));
 }
@@ -74,9 +100,24 @@ void CExecutor::CheckStep() {
     m_bBreakpointHalted = false;
     // A step that reached a breakpoint was reported by the breakpoint hook;
     // a step requested while that hook ran goes on to the next marker.
-    if (breakpoint) return;
-    if (!Halt(true)) return;
-    if (m_stepHook) m_stepHook(NameOf(m_pInstance));
+    if (breakpoint || GetState() != rsStep) return;
+    CStepSession* session = StepSession();
+    if (!session) {
+        // A step of this program alone.
+        if (Halt(true) && m_stepHook) m_stepHook(NameOf(m_pInstance));
+        return;
+    }
+    switch (session->Arrive(*this)) {
+    case CStepSession::Arrival::kWait:
+        HaltAlone();
+        return;
+    case CStepSession::Arrival::kEnded:
+        if (m_stepHook) m_stepHook(NameOf(m_pInstance));
+        return;
+    case CStepSession::Arrival::kLate:
+        Halt(true);
+        return;
+    }
 }
 
 }  // namespace plc

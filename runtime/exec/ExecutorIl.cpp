@@ -146,7 +146,7 @@ void CExecutor::ExecInstruction(bool& done, IlLabels& labels, bool& stepped) {
 // stop.
 bool CExecutor::AwaitInstruction(bool& stepping) {
     for (;;) {
-        WaitRunEvent();
+        if (m_pRunEvent) m_pRunEvent->Wait(m_nState, rsStop);
         const int32_t state = GetState();
         if (state != rsHalt) {
             stepping = state == rsStep;

@@ -94,6 +94,13 @@ void CTask::Resume() { CommandAll(CExecutor::rsRun, tsRunning); }
 
 void CTask::Step() { CommandAll(CExecutor::rsStep, std::nullopt); }
 
+void CTask::Step(CStepSession* session) {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    if (IsStopping() || m_nState == tsStopped) return;
+    for (int i = 0; i < m_nProgramCount; ++i)
+        if (CExecutor* executor = m_programs[static_cast<size_t>(i)]->GetExecutor()) executor->BeginStep(session);
+}
+
 void CTask::CommandAll(int32_t programState, std::optional<int32_t> taskState) {
     std::lock_guard<std::mutex> lock(m_stateLock);
     if (IsStopping() || m_nState == tsStopped) return;

@@ -40,6 +40,7 @@
 namespace plc {
 
 class CProgramInstance;
+class CStepSession;
 class IClock;
 class IPrioritySeam;
 
@@ -88,6 +89,8 @@ public:
     void Resume();
     // Every program 2: each runs to its next statement marker.
     void Step();
+    // The same as part of a step session of the task list.
+    void Step(CStepSession* session);
     // Stops the task and waits for its thread: every program 4 (held), the
     // task state 2, the stop event. False when the thread did not end within
     // the join time-out; it is then kept and waited for by the next Stop.

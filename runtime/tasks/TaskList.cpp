@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/exec/Executor.h"
+#include "runtime/exec/ProgramInstance.h"
 #include "runtime/tasks/Task.h"
 
 namespace plc {
@@ -16,6 +18,7 @@ bool CTaskList::AddTask(CTask* task) {
 }
 
 bool CTaskList::Start(bool debug) {
+    m_step.Cancel();
     // Threads that still run are all told to stop before any task starts
     // again, so that no old cycle runs beside a new one.
     for (CTask* task : m_tasks)
@@ -36,13 +39,34 @@ bool CTaskList::StartAll() { return Start(false); }
 
 bool CTaskList::StartAllDebug() { return Start(true); }
 
-void CTaskList::PauseAll() { ForEach(&CTask::Pause); }
+void CTaskList::PauseAll() {
+    m_step.Cancel();
+    ForEach(&CTask::Pause);
+}
 
-void CTaskList::ResumeAll() { ForEach(&CTask::Resume); }
+void CTaskList::ResumeAll() {
+    m_step.Cancel();
+    ForEach(&CTask::Resume);
+}
 
-void CTaskList::StepAll() { ForEach(&CTask::Step); }
+bool CTaskList::StepAll(std::string_view stepTask) {
+    std::vector<CStepSession::Member> members;
+    for (CTask* task : m_tasks) {
+        if (!task) continue;
+        const bool inStepTask = !stepTask.empty() && task->GetName() == stepTask;
+        for (int slot = 0; slot < task->GetProgramCount(); ++slot)
+            if (CExecutor* executor = task->GetProgram(slot)->GetExecutor()) members.push_back({executor, inStepTask});
+    }
+    return m_step.Begin(std::move(members), [this] {
+        for (CTask* task : m_tasks)
+            if (task) task->Step(&m_step);
+    });
+}
 
-bool CTaskList::StopAll() { return CTask::StopTogether(m_tasks); }
+bool CTaskList::StopAll() {
+    m_step.Cancel();
+    return CTask::StopTogether(m_tasks);
+}
 
 void CTaskList::ForEach(void (CTask::*command)()) {
     for (CTask* task : m_tasks)

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
+
+#include "runtime/exec/StepSession.h"
 
 #include "link/TaskLimits.h"
 
@@ -24,9 +27,14 @@ public:
     // not be started; the others are started all the same.
     bool StartAll();
     bool StartAllDebug();
+    // Pause, resume and stop give up a step under way.
     void PauseAll();
     void ResumeAll();
-    void StepAll();
+    // A single step of every task, ended by the step task's first program to
+    // reach its next marker (by any program's when no task bears that name);
+    // false, with nothing changed, while the step before has not ended.
+    bool StepAll(std::string_view stepTask = {});
+    bool IsStepping() const { return m_step.InProgress(); }
     // Stops every task before waiting for the first thread, so that no task
     // begins a cycle while another is waited for. False when a thread did
     // not end in time (that task is kept and not started again while it runs).
@@ -42,6 +50,7 @@ private:
     void ForEach(void (CTask::*command)());
 
     std::array<CTask*, kMaxTasks> m_tasks{};
+    CStepSession m_step;
     int m_nCount = 0;
 };
 

@@ -35,6 +35,8 @@ public:
     std::map<std::string, std::string> formattedGlobals;  // FormatGlobal's answers
     bool stopTimesOut = false;
     bool createSucceeds = true;
+    bool refuseStep = false;       // a step before the last one has ended
+    std::string lastStepTask;
 
     // IVmBridge
     void SetHost(IVmHost* host) override { m_host = host; }
@@ -83,7 +85,10 @@ public:
         m_threads = Threads::kNone;
         return true;
     }
-    bool StepAll() override { return Log("StepAll"); }
+    bool StepAll(const std::string& stepTask) override {
+        lastStepTask = stepTask;
+        return Log("StepAll") && !refuseStep;
+    }
     bool SetPreCycleHook(VmProgramId p, VmHook hook) override { return SetHook(p, &Instance::pre, std::move(hook)); }
     bool SetPostCycleHook(VmProgramId p, VmHook hook) override {
         return SetHook(p, &Instance::post, std::move(hook));

@@ -117,6 +117,38 @@ TEST_F(MonitoringTest, StepSendsValuesThenPositionOnlyForTheStepTask) {
     EXPECT_EQ(frames[before + 1].data, PositionBytes(SourcePosition{1, 4, 7, 12}));
 }
 
+// Two steps 50 ms apart: the values that Main's cycles queued before its stop
+// are dropped when the stop sends its own, so the last values that reach the
+// development system are the stop's, never older ones behind them.
+TEST_F(MonitoringTest, AStopDropsTheProgramsQueuedValuesSoTheStopsAreTheLastReceived) {
+    WriteProject({Task("T1", {"Main"}), Task("T2", {"Aux"})});
+    SelectProject();
+    Announce();
+    ASSERT_EQ(Command('D'), RPL_EMPTY);
+    ASSERT_TRUE(Request(TextRequest(REQ_SINGLE_STEP, "Main")).IsEmpty());
+    bridge.SetPosition(Instance(0), SourcePosition{1, 4, 7, 12});
+    for (int32_t n = 1; n <= 2; ++n) {
+        bridge.programVariables["Main"] = {Var("Main.x", 2 * n - 1)};
+        bridge.RunCycle(Instance(0));  // queued after a debug cycle
+        bridge.RunCycle(Instance(1));  // Aux's values stay queued
+        bridge.programVariables["Main"] = {Var("Main.x", 2 * n)};  // as the step leaves them
+        OnTaskThread([&] { bridge.TakeStep(Instance(0)); });
+        controller->SendQueue()->OnTimer();  // 50 ms: half a tick period
+    }
+    for (int tick = 0; tick < 12; ++tick) controller->SendQueue()->OnTimer();
+    int32_t lastMain = -1;
+    size_t auxValues = 0;
+    for (const auto& frame : dev.Frames()) {
+        if (frame.code != NTF_PROGRAM_VALUES) continue;
+        const auto values = DecodeValueRecords(frame.data.data(), frame.data.size());
+        if (values.empty()) continue;
+        if (values[0].Name() == "Main.x") lastMain = values[0].IntegerValue();
+        if (values[0].Name() == "Aux.y") ++auxValues;
+    }
+    EXPECT_EQ(lastMain, 4);
+    EXPECT_GT(auxValues, 0u) << "another program's queued values are kept";
+}
+
 TEST_F(MonitoringTest, BreakpointSendsTheValuesAndPositionOfTheInstanceThatHalted) {
     Debug();
     // Main runs in T1 and in T2; the one in T2 halts.

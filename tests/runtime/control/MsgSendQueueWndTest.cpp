@@ -56,6 +56,21 @@ TEST_F(MsgSendQueueWndTest, EleventhPushesOutTheOldestAndTenGoOutOnePerTick) {
     EXPECT_EQ(dev.Frames().size(), 10u);
 }
 
+// Values sent straight at a stop make the program's queued ones out of date:
+// they go, those of other programs and other codes stay in their order.
+TEST_F(MsgSendQueueWndTest, DropFromTakesOnlyThatSourcesMessagesOfThatCode) {
+    queue.Start(100, rt.get());
+    queue.Enqueue(NTF_PROGRAM_VALUES, std::vector<uint8_t>{1}, "T1/Main");
+    queue.Enqueue(NTF_PROGRAM_VALUES, std::vector<uint8_t>{2}, "T2/Aux");
+    queue.Enqueue(NTF_PROGRAM_VALUES, std::vector<uint8_t>{3}, "T1/Main");
+    queue.Enqueue(NTF_VARIABLE_LIST, std::vector<uint8_t>{4}, "T1/Main");
+    queue.Enqueue(NTF_PROGRAM_VALUES, std::vector<uint8_t>{5}, "T2/Main");
+    queue.DropFrom(NTF_PROGRAM_VALUES, "T1/Main");
+    EXPECT_EQ(queue.Length(), 3u);
+    for (int tick = 0; tick < 4; ++tick) Tick(100);
+    EXPECT_EQ(Received(), (std::vector<int>{2, 4, 5}));
+}
+
 TEST_F(MsgSendQueueWndTest, NoTickBeforeThePeriodHasPassed) {
     queue.Start(100, rt.get());
     EnqueueNumbered(1, 2);

@@ -152,6 +152,23 @@ TEST_F(DispatcherTest, SingleStepRecordsTheProgramsTaskAndStepsOnlyWhileDebuggin
     EXPECT_FALSE(controller->Flags().stopped) << "a step leaves the stopped state";
 }
 
+TEST_F(DispatcherTest, AStepBeforeTheOneBeforeEndedIsRefusedAndKeepsTheStepTask) {
+    bridge.programs = {"Main", "Aux"};
+    WriteProject({Task("Fast", {"Aux"}), Task("Slow", {"Main"})});
+    SelectProject();
+    ASSERT_TRUE(Commands("D"));
+    EXPECT_TRUE(Request(TextRequest(REQ_SINGLE_STEP, "Main")).IsEmpty());
+    EXPECT_EQ(bridge.lastStepTask, "Slow");
+
+    bridge.refuseStep = true;  // the step of Main has not ended yet
+    EXPECT_EQ(Request(TextRequest(REQ_SINGLE_STEP, "Aux")).code, RPL_REFUSED);
+    EXPECT_EQ(controller->StepTask(), "Slow") << "the step under way stays the one reported";
+    bridge.refuseStep = false;
+    EXPECT_TRUE(Request(TextRequest(REQ_SINGLE_STEP, "Aux")).IsEmpty());
+    EXPECT_EQ(bridge.lastStepTask, "Fast");
+    EXPECT_EQ(controller->StepTask(), "Fast");
+}
+
 // ---- tag namespace ----
 
 NamespaceRecord Space(const std::string& name, uint32_t type, uint32_t access) {

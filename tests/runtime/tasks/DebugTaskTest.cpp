@@ -1,6 +1,6 @@
 // Breakpoints and single steps while tasks run their debug cycles, with the
-// hooks recorded: halts of every program, steps that each program completes
-// at its own next marker, and stops and resumes that arrive during a hook.
+// hooks recorded: halts of every program, steps that end at the step task's
+// next marker, and stops and resumes that arrive during a hook.
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ TEST_F(DebugTaskTest, ABreakpointInsideALoopHaltsAtEveryIteration) {
     EXPECT_TRUE(project.Tasks().StopAll());
 }
 
-TEST_F(DebugTaskTest, AStepLetsEachProgramRunToItsOwnNextMarkerAndTheFirstToArriveHaltsTheRest) {
+TEST_F(DebugTaskTest, AStepEndsAtTheStepTasksMarkerAndHaltsEveryOtherProgram) {
     CProgramInstance* stepper = Debugged("Stepper", "a");
     CProgramInstance* looper = Debugged("Looper", "t");
     project.breakpoints.Add(1, kStepperPou, kNodeType);
@@ -130,41 +130,39 @@ TEST_F(DebugTaskTest, AStepLetsEachProgramRunToItsOwnNextMarkerAndTheFirstToArri
 
     // The looper cannot reach a marker while Go is set: the stepper arrives
     // first, and its halt stops the looper again.
-    project.Tasks().StepAll();
+    ASSERT_TRUE(project.Tasks().StepAll());
     ASSERT_TRUE(TaskProject::Eventually([&] { return HitCount() == 2; }));
     ASSERT_TRUE(Halted(stepper));
     EXPECT_TRUE(project.Settles([&] { return project.Int("Spins"); }));
-    EXPECT_EQ(looper->GetState(), CExecutor::rsStep);  // its step is still to come
+    // The step ended with the stepper's stop: the looper is halted with it
+    // and goes on from where it stands at the next step.
+    EXPECT_EQ(looper->GetState(), CExecutor::rsHalt);
 
-    // Now the looper can leave its loop: it completes its step at one of the
-    // next step requests.
+    // Now the looper can leave its loop. A step of its task ends only at
+    // its marker: the stepper, of another task, halts by itself, unreported,
+    // at its next marker if it gets there first, else where the end of the
+    // step finds it.
     project.Set("Go", "FALSE");
-    auto looperStepped = [&] {
-        for (const Hit& h : Hits())
-            if (h.program == "Looper") return true;
-        return false;
-    };
-    for (int request = 0; request < 20 && !looperStepped(); ++request) {
-        const size_t before = HitCount();
-        project.Tasks().StepAll();
-        ASSERT_TRUE(TaskProject::Eventually([&] { return HitCount() > before; }));
-    }
-    ASSERT_TRUE(looperStepped());
-    std::vector<int32_t> stepperLines;
-    std::vector<int32_t> looperLines;
-    for (const Hit& h : Hits()) {
+    ASSERT_TRUE(project.Tasks().StepAll("TLooper"));
+    ASSERT_TRUE(TaskProject::Eventually([&] { return HitCount() == 3; }));
+    EXPECT_TRUE(TaskProject::Stays([&] { return HitCount() == 3; }, 30));
+    const auto hits = Hits();
+    for (const Hit& h : hits) {
         SCOPED_TRACE(h.program + " " + h.kind);
         // The position reported is the program's own.
         EXPECT_EQ(h.pou, h.program == "Stepper" ? kStepperPou : kLooperPou);
-        (h.program == "Stepper" ? stepperLines : looperLines).push_back(h.line);
-        if (h.program == "Stepper") {
-            EXPECT_EQ(h.value, h.line - 1);  // in front of its statement
-        }
     }
-    ASSERT_FALSE(stepperLines.empty());
-    for (size_t i = 0; i < stepperLines.size(); ++i) EXPECT_EQ(stepperLines[i], static_cast<int32_t>(i) + 1);
-    EXPECT_EQ(looperLines, std::vector<int32_t>{2});
-    EXPECT_EQ(Hits()[0].kind, "bp");
+    EXPECT_EQ(hits[0].kind, "bp");
+    EXPECT_EQ(hits[1].program, "Stepper");
+    EXPECT_EQ(hits[1].line, 2);
+    EXPECT_EQ(hits[1].value, 1);  // in front of its statement
+    EXPECT_EQ(hits[2].program, "Looper");
+    EXPECT_EQ(hits[2].line, 2);
+    EXPECT_EQ(stepper->GetState(), CExecutor::rsHalt);
+    EXPECT_EQ(looper->GetState(), CExecutor::rsHalt);
+    EXPECT_TRUE(project.Settles([&] { return Value(stepper, "a"); }));
+    const int32_t a = Value(stepper, "a");
+    EXPECT_TRUE(a == 1 || a == 2) << a;  // at line 2 or, having run it, at line 3
     EXPECT_TRUE(project.Tasks().StopAll());
 }
 
@@ -217,6 +215,9 @@ TEST_F(DebugTaskTest, ABreakpointHoldsAProgramOfAnotherTaskWhoseCyclesKeepStarti
         return stepper->GetState() == CExecutor::rsHalt && Value(stepper, "a") == 1 && Value(plain, "n") == held;
     }, 150));
 
+    // Without the breakpoint, so that the stepper's next cycle cannot halt
+    // the other task again before it has gone on.
+    project.breakpoints.Clear();
     project.Tasks().ResumeAll();
     ASSERT_TRUE(TaskProject::Eventually([&] { return Value(stepper, "a") == 5; }));
     project.clock.AdvanceTo(1200);
