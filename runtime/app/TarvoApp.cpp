@@ -167,7 +167,9 @@ bool CTarvoApp::InitInstance() {
         ShowFatalBox(kServiceFailed, kAppTitle);
         return false;
     }
-    if (AutoRun()) controller.Start();
+    // The letter says so too, so that the development system finds 'R' and
+    // running together.
+    if (AutoRun()) controller.Run();
     m_pMainWnd->PostStateChanged();
 
     // Other programs may now close the runtime through its presence.

@@ -39,6 +39,7 @@ bool CTargetController::CheckProject() {
 
 void CTargetController::LoadProject() {
     m_bLoadOk = false;
+    m_bDownloadWaiting = false;
     std::vector<TaskBlock> tasks;
     std::optional<std::filesystem::path> taskFile;
     if (CheckProject()) taskFile = m_store.FindTaskConfig(m_strProjectName);

@@ -129,7 +129,17 @@ bool CTargetController::Step() {
 
 bool CTargetController::Debug() { return LoadAndStart(); }
 
+bool CTargetController::Run() {
+    if (!Start()) return false;
+    m_nStateLetter = 'R';
+    Redraw();
+    return true;
+}
+
 bool CTargetController::LoadAndStart() {
+    // Tasks that "S" kept are not restarted after a download: the next start
+    // runs what was downloaded.
+    if (m_bVmLoaded && m_bDownloadWaiting && m_threads == TaskThreads::kNone) m_bVmLoaded = false;
     if (!m_bVmLoaded) {
         LoadProject();
         if (!m_bLoadOk) {
@@ -212,10 +222,7 @@ uint16_t CTargetController::OnCommand(const CommMessage& message) {
     case 'S':
         return CommandStopDebugging();
     case 'R':
-        if (!Start()) return RPL_REFUSED;
-        m_nStateLetter = 'R';
-        Redraw();
-        return RPL_EMPTY;
+        return Run() ? RPL_EMPTY : RPL_REFUSED;
     case 'P':
         if (!Pause()) {
             m_bPaused = false;
@@ -293,7 +300,17 @@ uint16_t CTargetController::CommandStopDebugging() {
 }
 
 uint16_t CTargetController::CommandStop() {
-    if (m_bStopped) return RPL_EMPTY;
+    if (m_bStopped) {
+        // "S" stopped the tasks and kept them loaded: the stop unloads them,
+        // so that the next run loads the project anew.
+        if (m_bVmLoaded && m_threads == TaskThreads::kNone && ReleaseProject()) {
+            ClearBreakpoints();
+            m_bVmLoaded = false;
+            m_nStateLetter = 'O';
+            Redraw();
+        }
+        return RPL_EMPTY;
+    }
     if (!Stop()) {
         m_bStopped = false;
         return RPL_REFUSED;

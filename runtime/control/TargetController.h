@@ -167,6 +167,9 @@ public:
     bool Step();
     bool Debug();
     bool LoadAndStart();
+    // Start with the letter 'R' that tells the development system so: the
+    // command "R" and AutoRun at start-up.
+    bool Run();
 
     // The project of the settings file: true when its task configuration is there.
     bool CheckProject();
@@ -280,6 +283,9 @@ private:
     std::atomic<bool> m_bPushAll{true};
     std::atomic<uint32_t> m_nStateLetter{'C'};
 
+    // A file was stored since the last load: the next start loads anew even
+    // where "S" kept the tasks, so that it runs what was downloaded.
+    bool m_bDownloadWaiting = false;
     std::string m_szProjectName;   // from the last accepted request 5, at most 49 bytes
     std::string m_strProjectName;  // from the settings file, by the project check
 

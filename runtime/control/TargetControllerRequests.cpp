@@ -102,6 +102,7 @@ uint16_t CTargetController::OnFileRequest(const CommMessage& message) {
         m_channelSettings.Log("file not stored: " + (m_szProjectName.empty() ? "no project is selected" : error));
         return RPL_REFUSED;
     }
+    m_bDownloadWaiting = true;
     return RPL_EMPTY;
 }
 

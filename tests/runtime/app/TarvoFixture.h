@@ -185,17 +185,40 @@ protected:
 
     // The sample project of examples/, compiled with plcc into folder/Bin,
     // with its task and IO-tag files "Sample_TCI.cif" and "Sample.cxt" in folder.
-    void PrepareSample(const fs::path& folder) {
+    // heater: the text of the program Heater in place of the sample's, when given.
+    void PrepareSample(const fs::path& folder, const std::string& heater = {}) {
         const std::string e = (fs::path(PLC_SOURCE_DIR) / "examples").string();
         fs::create_directories(folder);
+        std::string heaterFile = e + "/Heater.st";
+        if (!heater.empty()) {
+            heaterFile = (folder / "Heater.st").string();
+            std::ofstream(heaterFile, std::ios::binary) << heater;
+        }
         std::string output;
         ASSERT_EQ(Run({"plcc", "-o", (folder / "Bin").string(), "--types", e + "/DataTypes.st", "--globals",
                        e + "/Globals.st", "--library", e + "/Clamp.st", "--library", e + "/Debounce.st", "--program",
-                       "Heater=" + e + "/Heater.st", "--program", "Blink=" + e + "/Blink.il"},
+                       "Heater=" + heaterFile, "--program", "Blink=" + e + "/Blink.il"},
                       &output),
                   0)
             << output;
         ASSERT_EQ(Run({"projectfiles", e + "/Sample.project", "-o", folder.string()}, &output), 0) << output;
+    }
+
+    // The sample's Heater with text replaced by another.
+    static std::string EditedHeater(const std::string& text, const std::string& by) {
+        std::string heater = ReadFileText(fs::path(PLC_SOURCE_DIR) / "examples" / "Heater.st");
+        const size_t at = heater.find(text);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << text << " is not in Heater.st";
+            return heater;
+        }
+        return heater.replace(at, text.size(), by);
+    }
+    // plcctl's download step for a project prepared in folder.
+    static std::vector<std::string> DownloadSteps(const fs::path& folder, const std::string& project = "Sample") {
+        const std::string dir = folder.string();
+        return {"download", "--project", project, "--tci", dir + "/" + project + "_TCI.cif", "--cxt",
+                dir + "/" + project + ".cxt", "--bin", dir + "/Bin"};
     }
 
     // plcctl with the steps, on the runtime's port.

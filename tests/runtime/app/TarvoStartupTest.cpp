@@ -89,16 +89,20 @@ TEST_F(TarvoStartupTest, ASecondTarvoEndsWithoutTouchingTheFirstWhichKeepsServin
     EXPECT_EQ(WaitTarvoExit(20000), 0) << TarvoLog();
 }
 
-TEST_F(TarvoStartupTest, AutoRunStartsTheProjectOfTheSettingsWithTheLetterStillC) {
+TEST_F(TarvoStartupTest, AutoRunStartsTheProjectOfTheSettingsAndTheLetterSaysSo) {
     PrepareSample(programDir / "Project" / "Sample");
     WriteSettings("AutoRun=1\nPROGRAM=Sample\n");
     StartCore();
     StartTarvo();
     const Fields state = State();
     ASSERT_GE(state.size(), 3u);
-    EXPECT_EQ(state[1], "C");
+    EXPECT_EQ(state[1], "R");
     EXPECT_EQ(StateField(state, "running"), "1");
     EXPECT_EQ(StateField(state, "stopped"), "0");
+    // The development system finds it running.
+    std::string output;
+    EXPECT_EQ(PlcCtl({"online", "--project", "Sample", "run", "state"}, &output), 0) << output;
+    EXPECT_NE(output.find("state: 'R'"), std::string::npos) << output;
     // The program runs: the core's input reaches it and its output the core.
     EXPECT_TRUE(WaitUntil([this] { return CoreValue("HeaterPower") == "100"; }, 20000)) << CoreValue("HeaterPower");
     ASSERT_EQ(Ctl({"set", "Temperature", "58"}), (Fields{"ok"}));

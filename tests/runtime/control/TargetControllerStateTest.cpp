@@ -3,6 +3,7 @@
 // the task threads and the reply.
 
 #include "TargetControllerFixture.h"
+#include "link/RequestCodec.h"
 
 namespace plc::test {
 namespace {
@@ -123,6 +124,31 @@ TEST_F(ControllerStateTest, StopAndStopDebuggingReloadOrNot) {
     ASSERT_TRUE(Commands("TR"));
     EXPECT_EQ(bridge.CountCalls("Create "), 2u) << "a run after T loads anew";
     EXPECT_EQ(bridge.CountCalls("Free"), 1u);
+}
+
+// After debugging with a run before it, "S" keeps the tasks; a stop then
+// unloads them, and a download followed by a run loads what it brought.
+TEST_F(ControllerStateTest, AStopAfterStopDebuggingUnloadsAndARunAfterADownloadLoadsAnew) {
+    WriteProject(OneTaskFileBytes());
+    SelectProject();
+    ASSERT_TRUE(Commands("RDS"));
+    EXPECT_EQ(controller->StateLetter(), 'O');
+    ASSERT_TRUE(Commands("T"));
+    EXPECT_EQ(bridge.CountCalls("Free"), 1u) << "the stop stops";
+    EXPECT_FALSE(controller->Flags().vmLoaded);
+    ASSERT_TRUE(Commands("T"));
+    EXPECT_EQ(bridge.CountCalls("Free"), 1u) << "a second stop does nothing";
+    ASSERT_TRUE(Commands("R"));
+    EXPECT_EQ(bridge.CountCalls("Create "), 2u);
+
+    ASSERT_TRUE(Commands("DS"));
+    FileRequest file;
+    file.name = "Bin\\a.o";
+    file.content = {1, 2, 3};
+    ASSERT_TRUE(Request(CommMessage(REQ_FILE, file.Encode())).IsEmpty());
+    ASSERT_TRUE(Commands("R"));
+    EXPECT_EQ(bridge.CountCalls("Create "), 3u) << "the run after a download loads the new files";
+    EXPECT_EQ(controller->StateLetter(), 'R');
 }
 
 TEST_F(ControllerStateTest, MenuStartAndStopChangeFlagsButNotTheLetter) {
