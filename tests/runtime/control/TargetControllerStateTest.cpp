@@ -86,11 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing; after a run it stops and unloads, and debugging stays set
         StateRow{"D", 'T', RPL_EMPTY, 'D', "sdmvt", Threads::kDebug},
         StateRow{"RD", 'T', RPL_EMPTY, 'O', "sdm", Threads::kNone},
-        // stop debugging keeps the project loaded
+        // stop debugging keeps the project loaded; a stop after it unloads it
         StateRow{"", 'S', RPL_REFUSED, 'C', "s", Threads::kNone},
         StateRow{"D", 'S', RPL_EMPTY, 'O', "smv", Threads::kNone},
         StateRow{"R", 'S', RPL_EMPTY, 'O', "sv", Threads::kNone},
-        StateRow{"RS", 'T', RPL_EMPTY, 'O', "sv", Threads::kNone},
+        StateRow{"RS", 'T', RPL_EMPTY, 'O', "s", Threads::kNone},
+        StateRow{"DS", 'T', RPL_EMPTY, 'O', "sm", Threads::kNone},
         StateRow{"DS", 'R', RPL_EMPTY, 'R', "rmv", Threads::kNormal},
         StateRow{"DS", 'D', RPL_EMPTY, 'D', "sdmvt", Threads::kDebug},
         // monitoring
