@@ -37,9 +37,49 @@ bool CTargetController::CheckProject() {
     return m_store.FindTaskConfig(name).has_value();
 }
 
+void CTargetController::DiscardInterruptedDownloads() {
+    for (const std::string& name : m_store.StagedProjects()) {
+        m_store.RecoverInterruptedCommit(name);
+        if (!m_store.HasStaging(name)) continue;
+        m_store.DiscardStaging(name);
+        m_channelSettings.Log("an interrupted download of the project " + name +
+                              " was discarded; the project stays as it was");
+    }
+}
+
+void CTargetController::TakeStagedDownload(const std::string& project) {
+    if (!IsValidProjectName(project) || !m_store.HasStaging(project)) return;
+    std::string why;
+    std::string error;
+    std::vector<TaskBlock> tasks;
+    const std::optional<std::filesystem::path> taskFile = m_store.FindStagedTaskConfig(project);
+    if (!taskFile) {
+        why = "it has no task configuration (the download was cut off)";
+    } else if (!ReadTaskConfigFile(*taskFile, tasks, &error)) {
+        why = "its task configuration is refused: " + error;
+    } else if (!ReleaseProject()) {
+        why = "a task thread of the project still runs";
+    } else if (!m_bridge.Create(m_store.StagedBinFolder(project))) {
+        why = "its object files do not load (the download was cut off or is damaged)";
+    } else {
+        for (const TaskBlock& block : tasks)
+            for (const TaskProgramRecord& program : block.programs)
+                if (why.empty() && !m_bridge.HasProgram(program.Name()))
+                    why = "its program " + program.Name() + " is missing from its object files";
+        m_bridge.Free();
+        if (why.empty() && !m_store.CommitStaging(project, &error))
+            why = "it could not replace the project's files: " + error;
+    }
+    if (why.empty()) return;
+    m_store.DiscardStaging(project);
+    m_channelSettings.Log("the download of the project " + project + " was not taken: " + why +
+                          "; the project stays as it was");
+}
+
 void CTargetController::LoadProject() {
     m_bLoadOk = false;
     m_bDownloadWaiting = false;
+    TakeStagedDownload(m_settings.GetString(kVmSettingsSection, kProgramKey));
     std::vector<TaskBlock> tasks;
     std::optional<std::filesystem::path> taskFile;
     if (CheckProject()) taskFile = m_store.FindTaskConfig(m_strProjectName);

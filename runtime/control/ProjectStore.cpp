@@ -1,5 +1,11 @@
 #include "runtime/control/ProjectStore.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "platform/CaseInsensitive.h"
@@ -11,10 +17,21 @@ namespace {
 
 constexpr char kTaskConfigEnding[] = "_tci.cif";
 constexpr char kIoTagEnding[] = ".cxt";
+constexpr char kStagingEnding[] = ":download";
+constexpr char kPreviousEnding[] = ":previous";
 
 bool SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
     return false;
+}
+
+// The regular file of folder named name + ending (the ending in any case).
+std::optional<std::filesystem::path> FindFile(const std::filesystem::path& folder, std::string_view name,
+                                              std::string_view ending) {
+    auto path = FindFixedEnding(folder, name, ending);
+    std::error_code ec;
+    if (path && std::filesystem::is_regular_file(*path, ec)) return path;
+    return std::nullopt;
 }
 
 bool IsDirectory(const std::filesystem::path& path) {
@@ -65,17 +82,11 @@ CProjectStore::PrepareResult CProjectStore::PrepareProjectFolder(std::string_vie
 }
 
 std::optional<std::filesystem::path> CProjectStore::FindTaskConfig(std::string_view name) const {
-    auto path = FindFixedEnding(ProjectFolder(name), name, kTaskConfigEnding);
-    std::error_code ec;
-    if (path && std::filesystem::is_regular_file(*path, ec)) return path;
-    return std::nullopt;
+    return FindFile(ProjectFolder(name), name, kTaskConfigEnding);
 }
 
 std::optional<std::filesystem::path> CProjectStore::FindIoTagFile(std::string_view name) const {
-    auto path = FindFixedEnding(ProjectFolder(name), name, kIoTagEnding);
-    std::error_code ec;
-    if (path && std::filesystem::is_regular_file(*path, ec)) return path;
-    return std::nullopt;
+    return FindFile(ProjectFolder(name), name, kIoTagEnding);
 }
 
 std::filesystem::path CProjectStore::BinFolder(std::string_view name) const {
@@ -90,9 +101,13 @@ bool CProjectStore::StoreFile(std::string_view project, std::string_view remoteN
     const std::filesystem::path projectFolder = ProjectFolder(project);
     if (!IsDirectory(projectFolder)) return SetError(error, "the project's folder is missing");
 
-    std::filesystem::path folder = projectFolder;
+    // The task-configuration file begins a download.
+    const bool begins = !stored->inBin && EqualsIgnoringCase(stored->file, std::string(project) + kTaskConfigEnding);
+    if (!OpenStaging(project, begins, error)) return false;
+    const std::filesystem::path staging = StagingFolder(project);
+    std::filesystem::path folder = staging;
     if (stored->inBin) {
-        folder = BinFolder(project);
+        folder = StagedBinFolder(project);
         std::error_code ec;
         if (!IsDirectory(folder) && (!std::filesystem::create_directory(folder, ec) || ec))
             return SetError(error, "cannot make the folder " + folder.string());
@@ -100,6 +115,116 @@ bool CProjectStore::StoreFile(std::string_view project, std::string_view remoteN
     const std::filesystem::path target = folder / stored->file;
     if (IsDirectory(target)) return SetError(error, target.string() + " is a folder");
     return ReplaceFileAtomically(target, content, size, error);
+}
+
+// ---- staging ----
+
+std::filesystem::path CProjectStore::StagingFolder(std::string_view name) const {
+    return m_projectsFolder / (std::string(name) + kStagingEnding);
+}
+
+bool CProjectStore::HasStaging(std::string_view name) const { return IsDirectory(StagingFolder(name)); }
+
+std::optional<std::filesystem::path> CProjectStore::FindStagedTaskConfig(std::string_view name) const {
+    return FindFile(StagingFolder(name), name, kTaskConfigEnding);
+}
+
+std::filesystem::path CProjectStore::StagedBinFolder(std::string_view name) const {
+    return ResolveFixedName(StagingFolder(name), kBinFolderName);
+}
+
+void CProjectStore::DiscardStaging(std::string_view name) const {
+    std::error_code ec;
+    std::filesystem::remove_all(StagingFolder(name), ec);
+}
+
+bool CProjectStore::OpenStaging(std::string_view project, bool fresh, std::string* error) const {
+    const std::filesystem::path staging = StagingFolder(project);
+    std::error_code ec;
+    if (fresh) DiscardStaging(project);
+    else if (IsDirectory(staging)) return true;
+    if (std::filesystem::exists(staging, ec) || ec) {
+        std::filesystem::remove_all(staging, ec);
+        if (ec) return SetError(error, "cannot clear " + staging.string() + ": " + ec.message());
+    }
+    if (fresh) {
+        std::filesystem::create_directories(staging / kBinFolderName, ec);
+    } else {
+        // Files that come without a task configuration before them replace
+        // only themselves: the set starts as a copy of the project.
+        std::filesystem::copy(ProjectFolder(project), staging,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_symlinks,
+                              ec);
+    }
+    if (ec || !IsDirectory(staging)) {
+        DiscardStaging(project);
+        return SetError(error, "cannot make " + staging.string() + (ec ? ": " + ec.message() : std::string()));
+    }
+    return true;
+}
+
+bool CProjectStore::CommitStaging(std::string_view name, std::string* error) const {
+    const std::filesystem::path staging = StagingFolder(name);
+    const std::filesystem::path project = ProjectFolder(name);
+    if (!IsDirectory(staging)) return SetError(error, "no download is staged");
+    if (!IsDirectory(project)) {
+        if (::rename(staging.c_str(), project.c_str()) != 0)
+            return SetError(error, "cannot rename " + staging.string() + ": " + std::strerror(errno));
+        return true;
+    }
+    // One step: the two folders change places; the old files are then in
+    // the staging folder's place and go.
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, project.c_str(), RENAME_EXCHANGE) == 0) {
+        DiscardStaging(name);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return SetError(error, "cannot exchange " + staging.string() + " with " + project.string() + ": " +
+                                   std::strerror(errno));
+    // A file system that cannot exchange: two renames, the old files kept
+    // aside until the new ones are in place (RecoverInterruptedCommit puts
+    // them back should the runtime end between the two).
+    const std::filesystem::path previous = PreviousFolder(name);
+    std::error_code ec;
+    std::filesystem::remove_all(previous, ec);
+    if (::rename(project.c_str(), previous.c_str()) != 0)
+        return SetError(error, "cannot rename " + project.string() + ": " + std::strerror(errno));
+    if (::rename(staging.c_str(), project.c_str()) != 0) {
+        const int why = errno;
+        ::rename(previous.c_str(), project.c_str());
+        return SetError(error, "cannot rename " + staging.string() + ": " + std::strerror(why));
+    }
+    std::filesystem::remove_all(previous, ec);
+    return true;
+}
+
+std::filesystem::path CProjectStore::PreviousFolder(std::string_view name) const {
+    return m_projectsFolder / (std::string(name) + kPreviousEnding);
+}
+
+void CProjectStore::RecoverInterruptedCommit(std::string_view name) const {
+    const std::filesystem::path previous = PreviousFolder(name);
+    if (!IsDirectory(previous)) return;
+    std::error_code ec;
+    if (!IsDirectory(ProjectFolder(name)))
+        ::rename(previous.c_str(), ProjectFolder(name).c_str());
+    else
+        std::filesystem::remove_all(previous, ec);
+}
+
+std::vector<std::string> CProjectStore::StagedProjects() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(m_projectsFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        for (const std::string_view ending : {std::string_view(kStagingEnding), std::string_view(kPreviousEnding)}) {
+            if (entry.size() > ending.size() && entry.ends_with(ending)) {
+                std::string name = entry.substr(0, entry.size() - ending.size());
+                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+            }
+        }
+    }
+    return names;
 }
 
 }  // namespace plc

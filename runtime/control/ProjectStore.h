@@ -18,6 +18,17 @@
 // project name but may be up to kMaxFileNameBytes long. A file is written to
 // a temporary file beside its target, every write checked, and then renamed
 // over the target, so a failed store leaves the old file as it was.
+//
+// A download is all or nothing. Its files go to the project's staging
+// folder beside the project's folder ("<name>:download", which no project can
+// be named, as ':' is refused in names), never into the project's folder. A
+// download begins with its task-configuration file: that file starts a new
+// staging set, and the set of a download cut off before it is thrown away. A
+// file that comes while no set is open starts one with a copy of the
+// project's files, so that it replaces only itself. The loader takes the set
+// at its next load (CommitStaging swaps it in for the project's folder in one
+// step) once it has passed the loader's checks; until then, and whenever it
+// does not pass, the project's folder stays as it was.
 
 #include <cstddef>
 #include <cstdint>
@@ -86,7 +97,33 @@ public:
         return StoreFile(project, remoteName, content.data(), content.size(), error);
     }
 
+    // The staging folder of a project's download.
+    std::filesystem::path StagingFolder(std::string_view name) const;
+    bool HasStaging(std::string_view name) const;
+    // The staged task-configuration file; none when the set has none.
+    std::optional<std::filesystem::path> FindStagedTaskConfig(std::string_view name) const;
+    // The staged object-file folder.
+    std::filesystem::path StagedBinFolder(std::string_view name) const;
+    // Throws the staged set away.
+    void DiscardStaging(std::string_view name) const;
+    // Puts the staged set in the place of the project's folder in one step
+    // (the folders are exchanged) and throws the old files away. False, with
+    // the reason in *error and both folders as they were, when it cannot.
+    bool CommitStaging(std::string_view name, std::string* error = nullptr) const;
+    // The projects whose staging folders are there (a download of an earlier
+    // run of the runtime that was never taken), or whose commit was cut
+    // between its two renames.
+    std::vector<std::string> StagedProjects() const;
+    // A commit that ended between its two renames: the project's old files
+    // go back into place when the new ones are not there, else they go.
+    void RecoverInterruptedCommit(std::string_view name) const;
+
 private:
+    // The open staging set of project, begun anew when fresh is set;
+    // false with *error when it cannot be had.
+    bool OpenStaging(std::string_view project, bool fresh, std::string* error) const;
+    std::filesystem::path PreviousFolder(std::string_view name) const;
+
     std::filesystem::path m_projectsFolder;
 };
 

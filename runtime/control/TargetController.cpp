@@ -25,6 +25,7 @@ CTargetController::CTargetController(const TargetControllerSetup& setup)
       m_store(setup.programFolder / kProjectsFolderName),
       m_settings(m_store.ProjectsFolder() / kVmSettingsFile) {
     m_store.EnsureProjectsFolder();
+    DiscardInterruptedDownloads();
     m_bridge.SetHost(this);
 }
 

@@ -247,6 +247,13 @@ private:
     void ShowBox(const std::string& text, const std::string& title, MessageBoxIcon icon,
                  MessageBoxButtons buttons = MessageBoxButtons::Ok);
 
+    // A download that an earlier run of the runtime staged and never took
+    // is not taken now: the projects stay as they were.
+    void DiscardInterruptedDownloads();
+    // The staged download of the project, when one is there: taken in the
+    // place of the project's files when it passes the loader's checks, else
+    // thrown away; logged either way when it is not taken.
+    void TakeStagedDownload(const std::string& project);
     bool LoadTasks(const std::vector<TaskBlock>& tasks);
     void LoadIoTags();
     void HookProgram(ProgramListNode& node);

@@ -138,6 +138,11 @@ VmProgramId CVmBridge::AssignProgram(const std::string& programName, VmTaskId ta
     return static_cast<VmProgramId>(m_programs.size() - 1);
 }
 
+bool CVmBridge::HasProgram(const std::string& programName) const {
+    const CRuntimeNode* node = m_pLoader ? m_pLoader->FindProgramNode(programName) : nullptr;
+    return node && node->m_bHasCode;
+}
+
 bool CVmBridge::StartAll() { return m_pTaskList && m_pTaskList->StartAll(); }
 
 bool CVmBridge::StartAllDebug() { return m_pTaskList && m_pTaskList->StartAllDebug(); }

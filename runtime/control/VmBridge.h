@@ -77,6 +77,8 @@ public:
     // task; kNoVmObject when no such program is loaded, the instance cannot
     // be made or the task refuses it.
     virtual VmProgramId AssignProgram(const std::string& programName, VmTaskId task) = 0;
+    // Whether the loaded object files hold a program of that name with code.
+    virtual bool HasProgram(const std::string& programName) const = 0;
 
     // The task commands. A task whose thread runs gets no second one.
     virtual bool StartAll() = 0;
@@ -151,6 +153,7 @@ public:
 
     VmTaskId CreateTask(const std::string& name, uint32_t intervalMs, uint32_t priority) override;
     VmProgramId AssignProgram(const std::string& programName, VmTaskId task) override;
+    bool HasProgram(const std::string& programName) const override;
 
     bool StartAll() override;
     bool StartAllDebug() override;

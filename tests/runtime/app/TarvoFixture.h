@@ -204,6 +204,25 @@ protected:
         ASSERT_EQ(Run({"projectfiles", e + "/Sample.project", "-o", folder.string()}, &output), 0) << output;
     }
 
+    // System message 252 from this machine, as a development system that
+    // listens on listenPort announces itself: the runtime then takes user
+    // requests from it. False when no reply came.
+    bool AnnounceTo(uint16_t runtimePort, uint16_t listenPort = 9) {
+        TcpSocket s;
+        auto to = SocketAddress::FromNumeric("127.0.0.1", runtimePort);
+        if (!to) return false;
+        IoStatus st = s.StartConnect(*to, nullptr);
+        if (st == IoStatus::kWouldBlock && (s.Wait(kIoWritable, 5000) == 0 || !s.FinishConnect())) return false;
+        if (st == IoStatus::kError) return false;
+        const std::vector<uint8_t> frame = {255, 0, 252, 0, 4, 0, 0, 0, uint8_t(listenPort), uint8_t(listenPort >> 8), 0, 0};
+        size_t sent = 0;
+        if (s.Send(frame.data(), frame.size(), sent) != IoStatus::kOk || sent != frame.size()) return false;
+        if (s.Wait(kIoReadable, 5000) == 0) return false;
+        uint8_t reply[8];
+        size_t got = 0;
+        return s.Receive(reply, sizeof reply, got) == IoStatus::kOk && got > 0;
+    }
+
     // The sample's Heater with text replaced by another.
     static std::string EditedHeater(const std::string& text, const std::string& by) {
         std::string heater = ReadFileText(fs::path(PLC_SOURCE_DIR) / "examples" / "Heater.st");

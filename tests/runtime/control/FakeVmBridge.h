@@ -36,6 +36,7 @@ public:
     bool stopTimesOut = false;
     bool createSucceeds = true;
     bool refuseStep = false;       // a step before the last one has ended
+    std::string refuseCreateBelow;
     std::string lastStepTask;
 
     // IVmBridge
@@ -44,6 +45,8 @@ public:
         Free();
         Log("Create " + binFolder.filename().string());
         if (!createSucceeds) return false;
+        // Object files that do not load: those of a folder below one named so.
+        if (!refuseCreateBelow.empty() && binFolder.parent_path().filename() == refuseCreateBelow) return false;
         m_project = true;
         return true;
     }
@@ -61,6 +64,10 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_tasks.push_back(name);
         return static_cast<VmTaskId>(m_tasks.size() - 1);
+    }
+    bool HasProgram(const std::string& programName) const override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return programs.count(programName) != 0;
     }
     VmProgramId AssignProgram(const std::string& programName, VmTaskId task) override {
         Log("AssignProgram " + programName + " " + std::to_string(task));

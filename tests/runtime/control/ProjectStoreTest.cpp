@@ -48,14 +48,14 @@ TEST(ProjectStoreTest, FailedStoreKeepsTheOldFileAndLeavesNoTemporaryFile) {
     ASSERT_EQ(store.PrepareProjectFolder("p"), CProjectStore::PrepareResult::kCreated);
     ASSERT_EQ(store.PrepareProjectFolder("p"), CProjectStore::PrepareResult::kExisting);
     ASSERT_TRUE(store.StoreFile("p", "p.cxt", std::vector<uint8_t>{1, 2, 3}));
-    fs::create_directories(store.ProjectFolder("p") / "Bin" / "x.o");  // a folder where the file goes
+    fs::create_directories(store.StagingFolder("p") / "Bin" / "x.o");  // a folder where the file goes
     std::string error;
     EXPECT_FALSE(store.StoreFile("p", "Bin\\x.o", std::vector<uint8_t>{9}, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(store.StoreFile("..", "p.cxt", std::vector<uint8_t>{9}));
-    EXPECT_EQ(fs::file_size(store.ProjectFolder("p") / "p.cxt"), 3u);
-    EXPECT_EQ(EntriesIn(store.ProjectFolder("p")), 2u) << "p.cxt and Bin";
-    EXPECT_EQ(EntriesIn(store.ProjectFolder("p") / "Bin"), 1u);
+    EXPECT_EQ(fs::file_size(store.StagingFolder("p") / "p.cxt"), 3u);
+    EXPECT_EQ(EntriesIn(store.StagingFolder("p")), 2u) << "p.cxt and Bin";
+    EXPECT_EQ(EntriesIn(store.StagingFolder("p") / "Bin"), 1u);
 }
 
 }  // namespace

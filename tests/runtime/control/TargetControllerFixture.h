@@ -172,6 +172,10 @@ protected:
         ASSERT_TRUE(controller->StartService("0"));
     }
 
+    // Where a download of the project waits until the next load takes it.
+    std::filesystem::path StagedDir(const std::string& name = "p") const {
+        return programFolder.Path() / "Project" / (name + ":download");
+    }
     std::filesystem::path ProjectDir(const std::string& name = "p") const {
         return programFolder.Path() / "Project" / name;
     }

@@ -305,7 +305,9 @@ TEST_P(FileStoreTable, StoresOnlyInsideTheProjectsFolder) {
     CommMessage reply = Request(FileMessage(GetParam().name, content));
     if (GetParam().storedAs) {
         EXPECT_TRUE(reply.IsEmpty());
-        EXPECT_EQ(ReadBytes(ProjectDir("p") / GetParam().storedAs), content);
+        // Staged beside the project until the next load takes the download.
+        EXPECT_EQ(ReadBytes(StagedDir("p") / GetParam().storedAs), content);
+        EXPECT_FALSE(fs::exists(ProjectDir("p") / GetParam().storedAs));
         EXPECT_EQ(FilesBelow(programFolder.Path()).size(), 2u) << "the settings file and the stored file";
     } else {
         EXPECT_EQ(reply.code, RPL_REFUSED);
@@ -342,23 +344,23 @@ TEST_F(DispatcherTest, FileReplacesTheOldOneWhole) {
     SelectProject("p");
     Request(FileMessage("Bin\\a.o", std::vector<uint8_t>(1000, 7)));
     EXPECT_TRUE(Request(FileMessage("Bin\\a.o", {1, 2})).IsEmpty());
-    EXPECT_EQ(ReadBytes(ProjectDir("p") / "Bin" / "a.o"), Bytes({1, 2}));
+    EXPECT_EQ(ReadBytes(StagedDir("p") / "Bin" / "a.o"), Bytes({1, 2}));
     EXPECT_TRUE(Request(FileMessage("Bin\\empty.o", {})).IsEmpty());
-    EXPECT_TRUE(fs::exists(ProjectDir("p") / "Bin" / "empty.o"));
-    EXPECT_EQ(fs::file_size(ProjectDir("p") / "Bin" / "empty.o"), 0u);
+    EXPECT_TRUE(fs::exists(StagedDir("p") / "Bin" / "empty.o"));
+    EXPECT_EQ(fs::file_size(StagedDir("p") / "Bin" / "empty.o"), 0u);
 }
 
 TEST_F(DispatcherTest, ObjectFileGoesIntoTheExistingBinFolderOfAnyCaseOrANewOne) {
     fs::create_directories(ProjectDir("p") / "bin");
     SelectProject("p");
     EXPECT_TRUE(Request(FileMessage("Bin\\a.o", {1})).IsEmpty());
-    EXPECT_TRUE(fs::exists(ProjectDir("p") / "bin" / "a.o"));
-    EXPECT_FALSE(fs::exists(ProjectDir("p") / "Bin"));
+    EXPECT_TRUE(fs::exists(StagedDir("p") / "bin" / "a.o"));
+    EXPECT_FALSE(fs::exists(StagedDir("p") / "Bin"));
 
     fs::create_directories(ProjectDir("q"));
     SelectProject("q");
     EXPECT_TRUE(Request(FileMessage("Bin\\a.o", {1})).IsEmpty()) << "a folder without Bin gets one";
-    EXPECT_TRUE(fs::exists(ProjectDir("q") / "Bin" / "a.o"));
+    EXPECT_TRUE(fs::exists(StagedDir("q") / "Bin" / "a.o"));
 }
 
 TEST_F(DispatcherTest, FileForAProjectWhoseFolderVanishedIsRefused) {

@@ -148,8 +148,53 @@ TEST_F(ControllerStateTest, AStopAfterStopDebuggingUnloadsAndARunAfterADownloadL
     file.content = {1, 2, 3};
     ASSERT_TRUE(Request(CommMessage(REQ_FILE, file.Encode())).IsEmpty());
     ASSERT_TRUE(Commands("R"));
-    EXPECT_EQ(bridge.CountCalls("Create "), 3u) << "the run after a download loads the new files";
+    EXPECT_EQ(bridge.CountCalls("Create "), 4u) << "the staged files checked, then loaded as the project's";
+    EXPECT_TRUE(std::filesystem::exists(ProjectDir() / "Bin" / "a.o"));
+    EXPECT_FALSE(std::filesystem::exists(StagedDir()));
     EXPECT_EQ(controller->StateLetter(), 'R');
+}
+
+// A download whose staged files do not pass the loader is not taken: the
+// project's files stay whole and run, and the staged ones go.
+TEST_F(ControllerStateTest, AStagedDownloadThatDoesNotLoadIsNotTakenAndThePreviousProjectRuns) {
+    WriteProject(OneTaskFileBytes());
+    const std::vector<uint8_t> previous = ReadBytes(ProjectDir() / "p_TCI.cif");
+    SelectProject();
+    FileRequest file;
+    file.name = "p_TCI.cif";
+    file.content = OneTaskFileBytes();
+    ASSERT_TRUE(Request(CommMessage(REQ_FILE, file.Encode())).IsEmpty());
+    file.name = "Bin\\x.o";
+    file.content = {1};
+    ASSERT_TRUE(Request(CommMessage(REQ_FILE, file.Encode())).IsEmpty());
+    EXPECT_TRUE(std::filesystem::exists(StagedDir()));
+    EXPECT_FALSE(std::filesystem::exists(ProjectDir() / "Bin" / "x.o"));
+
+    bridge.refuseCreateBelow = "p:download";
+    ASSERT_TRUE(Commands("R"));
+    EXPECT_TRUE(controller->Flags().running);
+    EXPECT_EQ(bridge.CountCalls("Create "), 2u) << "the staged files, then the project's";
+    EXPECT_FALSE(std::filesystem::exists(StagedDir()));
+    EXPECT_FALSE(std::filesystem::exists(ProjectDir() / "Bin" / "x.o"));
+    EXPECT_EQ(ReadBytes(ProjectDir() / "p_TCI.cif"), previous);
+    EXPECT_TRUE(log.Contains("the download of the project p was not taken"));
+}
+
+// A download that an earlier run of the runtime left staged is discarded at
+// start-up, with a line in the log.
+TEST_F(ControllerStateTest, AStagingSetLeftByAnEarlierRunIsDiscardedAtStartUp) {
+    WriteProject(OneTaskFileBytes());
+    std::filesystem::create_directories(StagedDir() / "Bin");
+    WriteBytes(StagedDir() / "p_TCI.cif", {1, 2});
+    TargetControllerSetup setup;
+    setup.loop = &loop;
+    setup.bridge = &bridge;
+    setup.programFolder = programFolder.Path();
+    setup.channelSettings.log = log.Sink();
+    CTargetController restarted(setup);
+    EXPECT_FALSE(std::filesystem::exists(StagedDir()));
+    EXPECT_TRUE(std::filesystem::exists(ProjectDir() / "p_TCI.cif"));
+    EXPECT_TRUE(log.Contains("an interrupted download of the project p was discarded"));
 }
 
 TEST_F(ControllerStateTest, MenuStartAndStopChangeFlagsButNotTheLetter) {
