@@ -35,7 +35,9 @@ struct CMsgChannel::Connection {
     SocketAddress peer;
     FrameDecoder decoder;
     State state = State::kReading;
+    uint64_t acceptedAt = 0;
     uint64_t deadline = 0;
+    bool anyByte = false;  // a byte of its frame has arrived
     std::vector<uint8_t> reply;
     size_t replySent = 0;
     IEventLoop::WatchId watch = 0;
@@ -297,19 +299,32 @@ void CMsgChannel::OnAccept() {
             Connection* c = (it++)->get();
             if (c->state == Connection::State::kAnswered) Drop(c, nullptr);
         }
-        if (m_connections.size() >= kMaxInboundConnections) {
+        if (m_connections.size() >= kMaxInboundConnections && !DropLongestWaiting()) {
             m_settings.Log("refused a connection from " + peer.ToString() + ": too many open connections");
             continue;
         }
         auto c = std::make_unique<Connection>(m_settings.maxFrameBytes);
         c->socket = std::move(*socket);
         c->peer = peer;
-        c->deadline = m_clock.NowMs() + kReplyWaitMs;
+        c->acceptedAt = m_clock.NowMs();
+        c->deadline = c->acceptedAt + kFirstByteWaitMs;
         Connection* raw = c.get();
         c->watch = m_loop.Watch(raw->socket.Fd(), kIoReadable,
                                 [this, raw](unsigned ready) { OnConnectionReady(raw, ready); });
         m_connections.push_back(std::move(c));
     }
+}
+
+// Idle connections must not keep a development system out: the one that has
+// waited longest without completing its frame goes.
+bool CMsgChannel::DropLongestWaiting() {
+    Connection* longest = nullptr;
+    for (const auto& c : m_connections)
+        if (c->state == Connection::State::kReading && (!longest || c->acceptedAt < longest->acceptedAt))
+            longest = c.get();
+    if (!longest) return false;
+    Drop(longest, "closed a connection that sent no whole frame to make room");
+    return true;
 }
 
 void CMsgChannel::OnConnectionReady(Connection* c, unsigned ready) {
@@ -338,6 +353,10 @@ void CMsgChannel::ReadArrived(Connection* c) {
             return;
         }
         if (answered) continue;  // bytes after the frame are of no interest
+        if (!c->anyByte && got > 0) {
+            c->anyByte = true;
+            c->deadline = m_clock.NowMs() + kReplyWaitMs;  // the time a frame may take
+        }
         c->decoder.Feed(m_readBuffer.data(), got);
         if (c->decoder.GetStatus() == FrameDecoder::Status::kTooLarge) {
             Drop(c, "frame length over the limit");
@@ -406,7 +425,7 @@ void CMsgChannel::ReapExpired() {
         Connection* c = (it++)->get();
         if (now < c->deadline) continue;
         if (c->state == Connection::State::kReading)
-            Drop(c, "frame did not arrive in time");
+            Drop(c, c->anyByte ? "frame did not arrive in time" : "nothing arrived in time");
         else if (c->state == Connection::State::kWriting)
             Drop(c, "reply could not be written in time");
     }

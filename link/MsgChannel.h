@@ -53,13 +53,18 @@ struct ChannelSettings {
 class CMsgChannel {
 public:
     // The reply wait of every request; callers cannot choose another. A
-    // connection whose frame has not arrived this long after its accept is
-    // closed, and so is one whose reply could not be written in this time.
+    // connection whose frame has not arrived this long after its first byte
+    // is closed, and so is one whose reply could not be written in this time.
     static constexpr uint32_t kReplyWaitMs = 15000;
+    // A connection that has sent nothing this long after its accept is
+    // closed: a peer that connects sends its frame at once.
+    static constexpr uint32_t kFirstByteWaitMs = 3000;
     // The step of every wait: the loop is served, or the socket looked at,
     // at least this often.
     static constexpr int kPassMs = 10;
-    // Inbound connections open at once; more are refused.
+    // Inbound connections open at once. At the limit, the connection that
+    // has waited longest without completing its frame is closed to make
+    // room; when every one is past its frame, the new one is refused.
     static constexpr size_t kMaxInboundConnections = 16;
 
     using PeerCheck = std::function<bool(const SocketAddress& peer)>;
@@ -139,6 +144,9 @@ private:
     void DispatchReady();
     void WriteReply(Connection* c);
     void ReapExpired();
+    // At the connection limit: closes the connection that has waited longest
+    // without completing its frame; false when none is still reading.
+    bool DropLongestWaiting();
     void Drop(Connection* c, const char* why);
     void CloseConnections();
 

@@ -40,6 +40,19 @@ protected:
     }
     // A frame to the development channel's listener from another thread,
     // while this thread serves the loop.
+    // A connection of the channel's listener stays open just short of ms
+    // on the clock and is closed at ms.
+    void ExpectClosedAfter(TcpSocket& socket, uint32_t ms) {
+        clock.Advance(ms - 1);
+        for (int i = 0; i < 3; ++i) loop.ServeOnce(10);
+        EXPECT_EQ(socket.Wait(kIoReadable, 0), 0u);  // still open
+        clock.Advance(1 + 100);  // the expiry is looked for every 100 ms
+        loop.ServeOnce(10);
+        ASSERT_NE(socket.Wait(kIoReadable, 1000), 0u);
+        char c;
+        size_t n;
+        EXPECT_EQ(socket.Receive(&c, 1, n), IoStatus::kClosed);
+    }
     std::optional<ReceivedFrame> Notify(uint16_t kind, CommMessage m, const char* source = nullptr) {
         uint16_t port = dev.ListeningPort();
         return test::WhileServing(loop, [=] { return test::SendFrame("127.0.0.1", port, kind, m, source); });
@@ -327,16 +340,57 @@ TEST_F(MsgChannelTest, StalledPeerDelaysNobodyAndIsClosedAfterTheReplyTime) {
     EXPECT_TRUE(Notify(0, CommMessage(NTF_STOP_POSITION)).has_value());
     EXPECT_EQ(owner.codes, (std::vector<uint16_t>{NTF_STOP_POSITION}));
 
-    clock.Advance(CMsgChannel::kReplyWaitMs - 1);
-    for (int i = 0; i < 3; ++i) loop.ServeOnce(10);
-    EXPECT_EQ(stalled->Wait(kIoReadable, 0), 0u);  // still open
-    clock.Advance(1 + 100);  // the expiry is looked for every 100 ms
-    loop.ServeOnce(10);
-    ASSERT_NE(stalled->Wait(kIoReadable, 1000), 0u);
-    char c;
-    size_t n;
-    EXPECT_EQ(stalled->Receive(&c, 1, n), IoStatus::kClosed);
+    ExpectClosedAfter(*stalled, CMsgChannel::kReplyWaitMs);
     EXPECT_TRUE(log.Contains("did not arrive in time"));
+}
+
+// A connection that sends nothing has a few seconds, not the time a frame
+// may take once it has begun.
+TEST_F(MsgChannelTest, AConnectionThatSendsNothingIsClosedAfterTheFirstByteWait) {
+    OpenDev();
+    auto silent = test::ConnectTo("127.0.0.1", dev.ListeningPort());
+    ASSERT_TRUE(silent);
+    for (int i = 0; i < 3; ++i) loop.ServeOnce(10);
+    ExpectClosedAfter(*silent, CMsgChannel::kFirstByteWaitMs);
+    EXPECT_TRUE(log.Contains("nothing arrived in time"));
+}
+
+// Sixteen connections that send nothing do not keep a peer out: the one that
+// has waited longest makes room, and the frame of the new one is handled.
+TEST_F(MsgChannelTest, AtTheConnectionLimitTheLongestWaitingConnectionMakesRoom) {
+    OpenDev();
+    dev.SetOwner(&owner);
+    std::vector<TcpSocket> idle;
+    for (size_t i = 0; i < CMsgChannel::kMaxInboundConnections; ++i) {
+        auto s = test::ConnectTo("127.0.0.1", dev.ListeningPort());
+        ASSERT_TRUE(s);
+        idle.push_back(std::move(*s));
+        loop.ServeOnce(10);
+        clock.Advance(1);  // accepted one after the other
+    }
+    for (int i = 0; i < 3; ++i) loop.ServeOnce(10);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            // One idle connection more fills the place again (the answered
+            // one makes way for it).
+            auto s = test::ConnectTo("127.0.0.1", dev.ListeningPort());
+            ASSERT_TRUE(s);
+            idle.push_back(std::move(*s));
+            for (int i = 0; i < 3; ++i) loop.ServeOnce(10);
+            clock.Advance(1);
+        }
+        EXPECT_TRUE(Notify(0, CommMessage(NTF_STOP_POSITION)).has_value());
+        EXPECT_EQ(owner.codes.size(), static_cast<size_t>(round) + 1);
+        // The oldest idle connection was closed for it, the others are open.
+        ASSERT_NE(idle[static_cast<size_t>(round)].Wait(kIoReadable, 1000), 0u);
+        char c;
+        size_t n;
+        EXPECT_EQ(idle[static_cast<size_t>(round)].Receive(&c, 1, n), IoStatus::kClosed);
+        EXPECT_EQ(idle.back().Wait(kIoReadable, 0), 0u);
+    }
+    EXPECT_TRUE(log.Contains("to make room"));
+    EXPECT_FALSE(log.Contains("too many open connections"));
 }
 
 TEST_F(MsgChannelTest, FrameArrivingDuringAHandlerIsHandledAfterItReturns) {
