@@ -40,4 +40,8 @@ std::string WrapProgramText(const std::string& name, const std::string& body) {
     return "PROGRAM " + name + "\n" + body + "\n" + "END_PROGRAM\n" + kEndOfText;
 }
 
+std::string WrapProgramFileText(const std::string& name, const std::string& body) {
+    return "PROGRAM " + name + " " + body + "\n" + "END_PROGRAM\n" + kEndOfText;
+}
+
 }  // namespace plc

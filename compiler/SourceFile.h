@@ -29,5 +29,9 @@ void ReportMissingProgramFile(const std::string& path);
 // The text the compiler gets for a program: "PROGRAM <name>\n" + body + "\n"
 // + "END_PROGRAM\n" + character 127.
 std::string WrapProgramText(const std::string& name, const std::string& body);
+// The same for a program file of plcc: the header stands on the file's
+// first line, so that the compiler's line numbers are the file's own (the
+// workbench's compile service keeps the numbering of the text it assembles).
+std::string WrapProgramFileText(const std::string& name, const std::string& body);
 
 }  // namespace plc

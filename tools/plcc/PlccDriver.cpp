@@ -198,7 +198,7 @@ bool CPlccDriver::Compile() {
             ReportMissingProgramFile(file);
             return false;
         }
-        m_pCompiler->CompileProgram(WrapProgramText(name, body), false);
+        m_pCompiler->CompileProgram(WrapProgramFileText(name, body), false);
         if (!NoError()) return false;
     }
     return NoError();

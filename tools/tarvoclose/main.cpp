@@ -27,7 +27,8 @@ constexpr char kUsage[] =
     "       tarvoclose --command ID     application command (1000: close the main window)\n"
     "       tarvoclose --state          print the runtime's state\n"
     "       tarvoclose --wait SECONDS   wait until the runtime serves\n"
-    "exit status: 0 the runtime closed (or serves, or answered), 1 it did not,\n"
+    "exit status: 0 the runtime closed (or serves, or answered), 1 it did not\n"
+    "             (the close request then says why in one line),\n"
     "             2 bad command line, 3 no runtime answers\n";
 
 bool IsNumber(const std::string& text, bool allowSign) {
@@ -59,6 +60,26 @@ std::optional<Fields> Ask(const Fields& request, int& status) {
         return std::nullopt;
     }
     return reply;
+}
+
+// The flag key=1 among the fields of a state reply.
+bool FlagSet(const Fields& state, const std::string& key) {
+    for (const std::string& field : state)
+        if (field == key + "=1") return true;
+    return false;
+}
+
+// Why the runtime did not close, from its state after the refusal.
+std::string RefusalReason(const std::string& param) {
+    if (param != "123456") return "not closed: " + param + " is not the close request's value 123456";
+    auto state = TarvoRequest({kRemoteState}, nullptr, 2000);
+    if (!state || state->empty() || (*state)[0] != "ok") return "not closed: the runtime refused (its state is not known)";
+    if (FlagSet(*state, "debugging")) return "not closed: the target is debugging; stop debugging and stop it first";
+    if (FlagSet(*state, "running")) return "not closed: the target is running; stop it first";
+    if (FlagSet(*state, "paused")) return "not closed: the target is paused; stop it first";
+    if (!FlagSet(*state, "stopped")) return "not closed: the target is not stopped; stop it first";
+    if (FlagSet(*state, "online")) return "not closed: the development system is online; take it offline first";
+    return "not closed: the main window refused to close";
 }
 
 int Wait(double seconds) {
@@ -109,6 +130,10 @@ int main(int argc, char** argv) {
     auto reply = Ask({kRemoteCloseRequest, param}, status);
     if (!reply) return status;
     const std::string answer = reply->size() > 1 ? (*reply)[1] : "0";
-    PrintGbk(stdout, answer + "\n");
-    return answer == "1" ? 0 : 1;
+    if (answer == "1") {
+        PrintGbk(stdout, "1\n");
+        return 0;
+    }
+    PrintGbk(stdout, RefusalReason(param) + "\n");
+    return 1;
 }

@@ -78,6 +78,23 @@ TEST_F(TarvoCloseTest, ACloseRequestWithAnotherValueIsNoCloseRequest) {
     EXPECT_FALSE(FindPresence(kTarvoPresence));
 }
 
+// tarvoclose says in one line why the runtime did not close.
+TEST_F(TarvoCloseTest, TarvoclosePrintsWhyTheCloseWasRefused) {
+    RunSample();
+    std::string output;
+    EXPECT_EQ(Run({"tarvoclose"}, &output), 1);
+    EXPECT_EQ(output, "not closed: the target is running; stop it first\n");
+    ASSERT_EQ(PlcCtl({"stop"}), 0);
+    EXPECT_EQ(Run({"tarvoclose"}, &output), 1);
+    EXPECT_EQ(output, "not closed: the development system is online; take it offline first\n");
+    EXPECT_EQ(Run({"tarvoclose", "7"}, &output), 1);
+    EXPECT_EQ(output, "not closed: 7 is not the close request's value 123456\n");
+    ASSERT_EQ(PlcCtl({"online", "offline"}), 0);
+    EXPECT_EQ(Run({"tarvoclose"}, &output), 0);
+    EXPECT_EQ(output, "1\n");
+    EXPECT_EQ(WaitTarvoExit(20000), 0) << TarvoLog();
+}
+
 TEST_F(TarvoCloseTest, WhileRunningTheCloseRequestShowsItsMessageAndCommand1000TheFramesMessage) {
     RunSample();
     EXPECT_EQ(Remote({kRemoteCloseRequest, "123456"}), (Fields{"ok", "0"}));

@@ -132,6 +132,28 @@ public:
     void Remove(const std::string& path) override { DiskObjectFileOutput().Remove(path); }
 };
 
+// An error on line 5 of a program file is reported as line 5 of that file.
+TEST(PlccDriverTest, AProgramFilesErrorIsReportedAtTheFilesOwnLine) {
+    test::TempFolder temp;
+    test::WriteFile(temp.Path() / "Main.st", "VAR\n    x : INT;\nEND_VAR\nx := 1;\nx := y;\nx := 2;\n");
+    CompilerState::Instance().Reset();
+    test::RecordingSink sink;
+    SetOutputSink(&sink);
+    PlccOptions options;
+    options.outputDir = (temp.Path() / "Bin").string();
+    options.systemLibrary = test::SystemLibrary().string();
+    options.programs = {{"Main", (temp.Path() / "Main.st").string()}};
+    int status;
+    {
+        CPlccDriver driver(options);
+        status = driver.Run();
+    }
+    EXPECT_EQ(status, 1);
+    const std::string errors = sink.Tab(kTabError);
+    EXPECT_NE(errors.find("(第 5 行)，标示符 y，标识符未定义"), std::string::npos) << errors;
+    CompilerState::Instance().Reset();
+}
+
 TEST(PlccDriverWriteTest, AFailedWriteKeepsThePreviousSetAndFails) {
     test::TempFolder temp;
     fs::path bin = temp.Path() / "Bin";

@@ -89,9 +89,8 @@ TEST_F(PlccTest, ReportsErrorsWithTheirNumbersAndLinesAndKeepsThePreviousSet) {
               "VAR\n    x : INT;\nEND_VAR\nx := 1;\nx := missing;\nx := 2.5;\n");
     test::RunResult r = RunPlcc({"-o", "Bin", "--program", "Broken=Broken.st"}, project);
     EXPECT_EQ(r.status, 1);
-    // The program text starts with "PROGRAM Broken", so the source's fifth
-    // line is the sixth the compiler reads.
-    EXPECT_NE(r.err.find(U8(u8"error 58: 错误：程序 Broken ，变量表(第 6 行)，标示符 missing，标识符未定义。")),
+    // The line is the source file's own: its fifth.
+    EXPECT_NE(r.err.find(U8(u8"error 58: 错误：程序 Broken ，变量表(第 5 行)，标示符 missing，标识符未定义。")),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("error 66: "), std::string::npos) << r.err;
