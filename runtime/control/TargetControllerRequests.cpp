@@ -89,7 +89,10 @@ uint16_t CTargetController::OnProjectRequest(CommMessage& message) {
     m_settings.WriteString(kVmSettingsSection, kProgramKey, *name);
     if (m_store.PrepareProjectFolder(*name) == CProjectStore::PrepareResult::kFailed) return RPL_EMPTY;
     m_strProjectName = *name;
-    const uint8_t present = CheckProject() ? 255 : 0;
+    // A download that waits for the next load counts: the development
+    // system has sent the project.
+    const bool staged = m_store.FindStagedTaskConfig(*name).has_value();
+    const uint8_t present = CheckProject() || staged ? 255 : 0;
     message.data.assign(1, present);
     return RPL_PROJECT;
 }

@@ -219,10 +219,11 @@ TEST_F(EndToEndTest, OnlineDownloadRunMonitorDebugStepStopOffline) {
 
     Download();
     EXPECT_EQ(client.QueryProject("demo"), 1);
-    EXPECT_TRUE(fs::exists(runtimeFolder.Path() / "Project" / "demo" / "Bin" / "Main.code.o"));
 
-    // Run: the variable lists of the program and the globals come first.
+    // Run: the downloaded files take the project's place, and the variable
+    // lists of the program and the globals come first.
     ASSERT_EQ(CommandAndState('R'), 'R');
+    EXPECT_TRUE(fs::exists(runtimeFolder.Path() / "Project" / "demo" / "Bin" / "Main.code.o"));
     EXPECT_EQ(store.lists, 2);
     EXPECT_NE(std::find(store.listed.begin(), store.listed.end(), "Main.count"), store.listed.end());
     EXPECT_NE(std::find(store.listed.begin(), store.listed.end(), "Level"), store.listed.end());

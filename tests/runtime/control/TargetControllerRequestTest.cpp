@@ -234,6 +234,15 @@ TEST_F(DispatcherTest, ProjectRequestAnswersByTheTaskFileInAnyCase) {
     EXPECT_EQ(SelectProject("Other").data, std::vector<uint8_t>{0}) << "the file must carry the project's name";
 }
 
+// A downloaded task configuration that waits for the next load counts as
+// the project's.
+TEST_F(DispatcherTest, ProjectRequestCountsADownloadedTaskFileThatWaitsForTheLoad) {
+    EXPECT_EQ(SelectProject("Mixer").data, std::vector<uint8_t>{0});
+    EXPECT_TRUE(Request(FileMessage("Mixer_TCI.cif", OneTaskFileBytes())).IsEmpty());
+    EXPECT_FALSE(fs::exists(ProjectDir("Mixer") / "Mixer_TCI.cif"));
+    EXPECT_EQ(SelectProject("Mixer").data, std::vector<uint8_t>{255});
+}
+
 TEST_F(DispatcherTest, ProjectFolderThatCannotBeMadeGetsTheEmptyReply) {
     if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
     fs::permissions(controller->ProjectsFolder(), fs::perms::owner_read | fs::perms::owner_exec);
