@@ -1,6 +1,8 @@
 #include "workbench/ui/MainFrame.h"
 
 #include <QCloseEvent>
+#include <QPointer>
+#include <QStatusTipEvent>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "platform/Gbk.h"
+#include "platform/NativePath.h"
 #include "workspace/MessageBoxService.h"
 #include "workbench/ProjectDocument.h"
 #include "workbench/ProjectPaths.h"
@@ -118,6 +121,8 @@ bool CMainFrame::Create() {
             for (QAction* a : popup->actions())
                 if (a->data().toInt() == cmd::kRecentFile1)
                     connect(popup, &QMenu::aboutToShow, this, [this, popup] { FillRecentFiles(popup); });
+                else if (a->data().toInt() == cmd::kWindowCascade)
+                    connect(popup, &QMenu::aboutToShow, this, [this, popup] { FillWindowList(popup); });
     ShowDocumentMenu(false);
 
     m_pTimer = new QTimer(this);
@@ -245,6 +250,18 @@ void CMainFrame::InstallHandlers() {
         };
         m_frameTarget.SetHandler(id, std::move(h));
     }
+    for (int i = 0; i < 4; ++i) {
+        CommandHandler recent;
+        recent.enabled = [this, i] {
+            return m_seams.recentFiles && static_cast<size_t>(i) < m_seams.recentFiles->Entries().size();
+        };
+        recent.run = [this, i] {
+            if (!m_seams.recentFiles || static_cast<size_t>(i) >= m_seams.recentFiles->Entries().size()) return;
+            const std::string path = m_seams.recentFiles->Entries()[static_cast<size_t>(i)];
+            OpenProjectFile(path);
+        };
+        m_frameTarget.SetHandler(cmd::kRecentFile1 + i, std::move(recent));
+    }
     CommandHandler status;
     status.run = [this] { statusBar()->setVisible(!statusBar()->isVisible()); };
     status.checked = [this] { return statusBar()->isVisible(); };
@@ -260,12 +277,14 @@ UiState CMainFrame::CurrentState() const {
     s.downloaded = m_nDownloaded.load() != 0;
     s.projectOpen = m_seams.projectDocument && m_seams.projectDocument->IsProjectOpen();
     s.editorActive = m_pMdi && m_pMdi->activeSubWindow() != nullptr;
-    std::error_code ec;
-    s.helpFile = std::filesystem::is_regular_file(m_seams.programDir / kHelpFile, ec);
+    s.helpFile = m_bHelpFile;
     return WithContext(s, g_pServiceContext);
 }
 
 void CMainFrame::UpdateCommands() {
+    // The help file is looked for once per pass, not once per command.
+    std::error_code ec;
+    m_bHelpFile = std::filesystem::is_regular_file(m_seams.programDir / kHelpFile, ec);
     if (m_pBinder) m_pBinder->UpdateAll();
 }
 
@@ -330,10 +349,10 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
 }
 
 void CMainFrame::FillRecentFiles(QMenu* menu) {
-    // The entries stand where the placeholder "最近文件..." stands.
-    QList<QAction*> actions = menu->actions();
+    // The entries stand where the placeholder "最近文件..." stands; each is
+    // the command 57616 + its index.
     QAction* placeholder = nullptr;
-    for (QAction* a : actions) {
+    for (QAction* a : menu->actions()) {
         const int id = a->data().toInt();
         if (id > cmd::kRecentFile1 && id < cmd::kRecentFile1 + 4) {
             menu->removeAction(a);
@@ -349,28 +368,65 @@ void CMainFrame::FillRecentFiles(QMenu* menu) {
         placeholder->setEnabled(false);
         return;
     }
-    QAction* before = nullptr;
-    {
-        int i = static_cast<int>(actions.indexOf(placeholder));
-        if (i + 1 < actions.size()) before = actions[i + 1];
-    }
+    QList<QAction*> actions = menu->actions();
+    const qsizetype at = actions.indexOf(placeholder);
+    QAction* before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
     for (size_t i = 0; i < entries.size(); ++i) {
+        const int id = cmd::kRecentFile1 + static_cast<int>(i);
         const QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(FromGbk(entries[i]));
-        QAction* a = i == 0 ? placeholder : new QAction(text, menu);
-        if (i == 0) {
-            a->setText(text);
-        } else {
-            a->setData(static_cast<int>(cmd::kRecentFile1 + i));
+        QAction* a = placeholder;
+        if (i > 0) {
+            a = new QAction(menu);
+            a->setData(id);
             menu->insertAction(before, a);
-            connect(a, &QAction::triggered, this, [this, path = entries[i]] { OpenProjectFile(path); });
+            connect(a, &QAction::triggered, this, [this, id] { m_router.Dispatch(id); });
         }
-        a->setEnabled(true);
+        a->setText(text);
+        a->setEnabled(m_router.Query(id).enabled);
     }
+}
+
+void CMainFrame::FillWindowList(QMenu* menu) {
+    // The open editor windows after the menu's own items, the active one checked.
+    for (QAction* a : menu->actions())
+        if (a->property("windowList").toBool()) {
+            menu->removeAction(a);
+            a->deleteLater();
+        }
+    const QList<QMdiSubWindow*> windows = m_pMdi->subWindowList();
+    if (windows.isEmpty()) return;
+    QAction* separator = menu->addSeparator();
+    separator->setProperty("windowList", true);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* w = windows[i];
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+        a->setProperty("windowList", true);
+        a->setCheckable(true);
+        a->setChecked(w == m_pMdi->activeSubWindow());
+        QPointer<QMdiSubWindow> target = w;
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target) m_pMdi->setActiveSubWindow(target);
+        });
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    // No prompt under the pointer: the status bar says it is ready.
+    if (event->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+        statusBar()->showMessage(String(57345));
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 bool CMainFrame::OpenProjectFile(const std::string& path) {
     if (m_pOutput) m_pOutput->ClearAll();
-    if (!m_seams.projectDocument || !m_seams.projectDocument->OpenProject(path)) {
+    std::error_code ec;
+    const std::optional<std::string> native = ToNativePath(path);
+    const bool present = native && std::filesystem::is_regular_file(*native, ec);
+    if (!present)
+        m_seams.boxes->Ask({"不能打开文档:\n" + path, "Pelago错误", MessageBoxIcon::Error, MessageBoxButtons::Ok});
+    if (!present || !m_seams.projectDocument || !m_seams.projectDocument->OpenProject(path)) {
         if (m_seams.recentFiles) {
             const auto& entries = m_seams.recentFiles->Entries();
             for (size_t i = 0; i < entries.size(); ++i)

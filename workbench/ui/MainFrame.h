@@ -113,6 +113,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void CreateToolBars();
@@ -123,6 +124,7 @@ private:
     void InstallMenuBar();
     void OnSubWindowActivated(QMdiSubWindow* window);
     void FillRecentFiles(QMenu* menu);
+    void FillWindowList(QMenu* menu);
 
     void OnNewProject();
     void OnOpenProject();
@@ -155,6 +157,7 @@ private:
     QTimer* m_pIdle = nullptr;
     std::function<void()> m_timerTick;
     CChildFrame* m_pActiveChild = nullptr;
+    bool m_bHelpFile = false;
 };
 
 }  // namespace plc

@@ -20,6 +20,7 @@
 #include "support/TempFolder.h"
 #include "support/OffscreenApp.h"
 #include "workbench/ProjectDocument.h"
+#include "workbench/RecentFileList.h"
 #include "workbench/ServiceContext.h"
 #include "workbench/StudioSettings.h"
 #include "qtsupport/QtGbk.h"
@@ -280,6 +281,58 @@ TEST_F(MainFrameTest, CloseRulesBusyOnlineAndCancelKeepTheTimer) {
     EXPECT_TRUE(frame->close());
     EXPECT_FALSE(frame->TimerRunning());
     EXPECT_FALSE(project.open);  // the project closes with the frame
+}
+
+TEST_F(MainFrameTest, TheRecentListOpensProjectsAndDropsOnesThatAreGone) {
+    CRecentFileList recent(settings);
+    MainFrameSeams seams;
+    seams.projectDocument = &project;
+    seams.boxes = &boxes;
+    seams.settings = &settings;
+    seams.recentFiles = &recent;
+    CMainFrame withList(std::move(seams));
+    ASSERT_TRUE(withList.Create());
+    const std::string present = (folder.Path() / "Here.QVP").string();
+    std::ofstream(present) << "QV";
+    const std::string gone = (folder.Path() / "Gone.qvp").string();
+    EXPECT_TRUE(recent.Add(present));
+    EXPECT_TRUE(recent.Add(gone));  // first
+    withList.UpdateCommands();
+    EXPECT_TRUE(withList.Router().Query(cmd::kRecentFile1 + 1).enabled);
+    EXPECT_FALSE(withList.Router().Query(cmd::kRecentFile1 + 2).enabled);
+
+    EXPECT_TRUE(withList.Router().Dispatch(cmd::kRecentFile1));  // the one that is gone
+    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"Pelago错误|不能打开文档:\n" + gone});
+    EXPECT_FALSE(project.open);
+    EXPECT_EQ(recent.Entries(), std::vector<std::string>{present});
+
+    EXPECT_TRUE(withList.Router().Dispatch(cmd::kRecentFile1));
+    EXPECT_TRUE(project.open);  // a project file in upper case opens as a project
+    EXPECT_EQ(recent.Entries(), std::vector<std::string>{present});
+}
+
+TEST_F(MainFrameTest, TheWindowMenuListsTheEditorWindows) {
+    CChildFrame* a = frame->AddChild(new QWidget, static_cast<int>(EditorViewKind::kText));
+    a->setWindowTitle(QStringLiteral("Heater_PD.st"));
+    CChildFrame* b = frame->AddChild(new QWidget, static_cast<int>(EditorViewKind::kText));
+    b->setWindowTitle(QStringLiteral("Blink_PD.st"));
+    frame->MdiArea()->setActiveSubWindow(b);
+    QApplication::processEvents();
+    QMenu* window = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (ToGbk(top->text()).value_or("") == "窗口(&W)") window = top->menu();
+    ASSERT_NE(window, nullptr);
+    emit window->aboutToShow();
+    emit window->aboutToShow();  // the list is made afresh, not added twice
+    std::vector<std::string> items = Items(window);
+    ASSERT_EQ(items.size(), 9u);
+    EXPECT_EQ(items[6], "-");
+    EXPECT_EQ(items[7], "0 &1 Heater_PD.st");
+    EXPECT_EQ(items[8], "0 &2 Blink_PD.st");
+    EXPECT_TRUE(window->actions()[8]->isChecked());
+    window->actions()[7]->trigger();
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), a);
+    frame->MdiArea()->closeAllSubWindows();
 }
 
 TEST_F(MainFrameTest, AFailedSystemLibraryCheckFailsTheFrame) {
