@@ -139,8 +139,40 @@ TEST_F(MainFrameTest, TheProjectMenuAgainstItsGoldenList) {
     EXPECT_EQ(Items(debug), (std::vector<std::string>{"32702 开始调试(&S)\tF5", "32706 停止调试(&D)\tCtrl+F5", "-",
                                                      "32704 设置/取消断点(&B)\tF9", "32791 取消所有断点\tCtrl+F9", "-",
                                                      "32705 单步执行(&T)\tF8"}));
-    EXPECT_EQ(Items(top[0]->menu()).size(), 17u);  // with the three print items
-    EXPECT_EQ(Items(top[7]->menu()).back(), "57664 关于(&A)...");
+    QMenu* run = top[4]->menu()->actions()[9]->menu();
+    EXPECT_EQ(Items(run), (std::vector<std::string>{"32707 ZelvaneVM 运行(&B)\tCtrl+G", "32709 ZelvaneVM 暂停(&P)\tCtrl+E",
+                                                   "32710 ZelvaneVM 停止(&S)\tCtrl+T", "-", "32794 在线监视(&W)\tCtrl+W",
+                                                   "32811 停止监视(&U)\tCtrl+H"}));
+    EXPECT_EQ(Items(top[0]->menu()),
+              (std::vector<std::string>{"32751 新建工程(&N)...\tCtrl+N", "32752 打开工程(&O)...\tCtrl+O",
+                                        "32753 保存工程(&P)\tCtrl+P", "32754 工程另存为(&A)...",
+                                        "32756 关闭工程(&L)\tCtrl+L", "-", "57603 保存文档(&S)\tCtrl+S",
+                                        "32757 保存所有文档(&M)", "-", "57606 打印设置(&R)...", "-",
+                                        "32822 打印预览(&V)", "32759 打印(&P)...", "-", "57616 最近文件...", "-",
+                                        "57665 退出系统(&X)\tCtrl+Q"}));
+    EXPECT_EQ(Items(top[1]->menu()),
+              (std::vector<std::string>{"57643 撤消(&U)\tCtrl+Z", "57644 重复(&E)\tCtrl+Y", "-", "57635 剪切(&T)\tCtrl+X",
+                                        "57634 复制(&C)\tCtrl+C", "57637 粘贴(&P)\tCtrl+V", "57632 删除(&D)\tDel", "-",
+                                        "57642 全选(&A)\tCtrl+A", "-", "57636 查找(&F)...\tCtrl+F",
+                                        "57641 替换(&R)...\tCtrl+R"}));
+    EXPECT_EQ(Items(top[3]->menu()),
+              (std::vector<std::string>{"32780 功能/功能块(FB)", "32720 变量(V)", "32721 连线(L)", "-", "32734 梯级(&T)",
+                                        "32731 右触点(&N)", "32732 左触点(&L)", "32733 下触点(&W)", "-",
+                                        "32781 注释(C)..."}));
+    EXPECT_EQ(Items(top[5]->menu()), (std::vector<std::string>{">自定义(&D)", ">导入(&I)", "-", "32813 设置运行目标机(&S)...",
+                                                              "32808 映射IO标签(&M)..."}));
+    EXPECT_EQ(Items(top[5]->menu()->actions()[0]->menu()),
+              (std::vector<std::string>{"32800 功能(&F)\tCtrl+U", "32801 功能块(B)\tCtrl+B", "-",
+                                        "32802 数据类型(&D)\tCtrl+D"}));
+    EXPECT_EQ(Items(top[5]->menu()->actions()[1]->menu()),
+              (std::vector<std::string>{"50016 功能(&U)", "50010 功能块(&L)\t"}));
+    EXPECT_EQ(Items(top[6]->menu()), (std::vector<std::string>{"57650 层叠(C)", "57651 水平并排(O)", "57652 垂直排列(V)", "-",
+                                                              "32820 关闭(C)", "32821 全部关闭(S)"}));
+    EXPECT_EQ(Items(top[7]->menu()), (std::vector<std::string>{"32837 帮助主题(&H)\tF1", "-", "57664 关于(&A)..."}));
+    std::vector<std::string> titles;
+    for (QAction* a : top) titles.push_back(ToGbk(a->text()).value());
+    EXPECT_EQ(titles, (std::vector<std::string>{"文件(&F)", "编辑(&E)", "视图(&V)", "插入(&I)", "编译(&C)", "工具(&T)",
+                                                "窗口(&W)", "帮助(&H)"}));
 }
 
 TEST_F(MainFrameTest, PromptsTooltipsAndKeysComeFromTheTables) {
@@ -333,6 +365,61 @@ TEST_F(MainFrameTest, TheWindowMenuListsTheEditorWindows) {
     window->actions()[7]->trigger();
     EXPECT_EQ(frame->MdiArea()->activeSubWindow(), a);
     frame->MdiArea()->closeAllSubWindows();
+}
+
+TEST(MainFrameOpenProjectTest, StartsInTheRememberedFolderAndStoresTheChosenOne) {
+    test::OffscreenApp();
+    test::TempFolder folder("plc-wb-open");
+    CStudioSettings settings(folder.Path() / "config" / "Pelago" / "Pelago.ini");
+    CRecentFileList recent(settings);
+    RecordingBoxes boxes;
+    FakeProject project;
+    std::vector<std::string> startFolders;
+    std::string choice;
+    MainFrameSeams seams;
+    seams.projectDocument = &project;
+    seams.boxes = &boxes;
+    seams.settings = &settings;
+    seams.recentFiles = &recent;
+    seams.programDir = folder.Path() / "bin";
+    seams.chooseProjectFile = [&](const std::string& start) {
+        startFolders.push_back(start);
+        return choice;
+    };
+    CMainFrame frame(std::move(seams));
+    ASSERT_TRUE(frame.Create());
+    PollEventLoop loop;
+    g_pServiceContext = new CServiceContext(loop);
+
+    // Cancelled: nothing opens, nothing is stored.
+    EXPECT_TRUE(frame.Router().Dispatch(cmd::kOpenProject));
+    EXPECT_EQ(startFolders, std::vector<std::string>{(folder.Path() / "bin" / "Project").string() + "/"});
+    EXPECT_FALSE(project.open);
+    EXPECT_FALSE(settings.Read(kSysConfigKey, "PrevProjectPath", 260));
+
+    const auto projects = folder.Path() / "projects" / "Sample";
+    std::filesystem::create_directories(projects);
+    choice = (projects / "Sample.qvp").string();
+    EXPECT_TRUE(frame.Router().Dispatch(cmd::kOpenProject));
+    EXPECT_TRUE(project.open);
+    EXPECT_EQ(settings.Read(kSysConfigKey, "PrevProjectPath", 260).value_or(""), projects.string() + "/");
+    EXPECT_EQ(recent.Entries(), std::vector<std::string>{choice});
+
+    project.open = false;
+    EXPECT_TRUE(frame.Router().Dispatch(cmd::kOpenProject));
+    EXPECT_EQ(startFolders.back(), projects.string() + "/");
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // Settings that cannot be opened: the box, and no dialog.
+    std::filesystem::remove_all(folder.Path() / "config");
+    std::ofstream(folder.Path() / "config") << "in the way";
+    project.open = false;
+    EXPECT_TRUE(frame.Router().Dispatch(cmd::kOpenProject));
+    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"错误|写注册表失败，请稍候重试！"});
+    EXPECT_EQ(startFolders.size(), 3u);
+    EXPECT_FALSE(project.open);
+    delete g_pServiceContext;
+    g_pServiceContext = nullptr;
 }
 
 TEST_F(MainFrameTest, AFailedSystemLibraryCheckFailsTheFrame) {
