@@ -83,7 +83,7 @@ COutputBar::COutputBar(QWidget* parent) : QWidget(parent) {
 COutputBar::~COutputBar() { m_model.SetView(nullptr); }
 
 void COutputBar::ShowText(const std::string& text, size_t caret, bool scrollToCaret) {
-    m_bCaretPending = false;
+    m_strPending.clear();  // the whole text replaces it
     m_pEdit->setPlainText(Displayed(text));
     QTextCursor cursor = m_pEdit->textCursor();
     // The caret's byte position in the model, as a character position: the
@@ -99,22 +99,28 @@ void COutputBar::ShowText(const std::string& text, size_t caret, bool scrollToCa
 }
 
 void COutputBar::AppendShownText(const std::string& added) {
+    // The text reaches the window once per turn of the event loop, not once
+    // per line: a burst of lines costs one insertion and one scroll.
+    m_strPending += added;
+    if (m_bFlushQueued) return;
+    m_bFlushQueued = true;
+    QMetaObject::invokeMethod(this, [this] { Flush(); }, Qt::QueuedConnection);
+}
+
+void COutputBar::Flush() {
+    m_bFlushQueued = false;
+    if (m_strPending.empty()) return;
     QTextCursor cursor(m_pEdit->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(Displayed(added));
-    // The caret goes to the end and into view once per turn of the event
-    // loop, not once per line: a burst of lines costs one scroll.
-    if (m_bCaretPending) return;
-    m_bCaretPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_bCaretPending) return;
-            m_bCaretPending = false;
-            m_pEdit->moveCursor(QTextCursor::End);
-            m_pEdit->ensureCursorVisible();
-        },
-        Qt::QueuedConnection);
+    cursor.insertText(Displayed(m_strPending));
+    m_strPending.clear();
+    m_pEdit->moveCursor(QTextCursor::End);
+    m_pEdit->ensureCursorVisible();
+}
+
+CReadOnlyEdit* COutputBar::TextWindow() {
+    Flush();
+    return m_pEdit;
 }
 
 void COutputBar::MarkTab(int tab) {

@@ -35,7 +35,8 @@ public:
     ~COutputBar() override;
 
     COutputModel& Model() { return m_model; }
-    CReadOnlyEdit* TextWindow() const { return m_pEdit; }
+    // The text window, with every appended line in it.
+    CReadOnlyEdit* TextWindow();
     QTabBar* TabStrip() const { return m_pTabs; }
 
     bool AppendText(int tab, const std::string& text) { return m_model.AppendText(tab, text); }
@@ -54,6 +55,8 @@ public:
     void MarkTab(int tab) override;
 
 private:
+    void Flush();
+
     class ThreadSink : public IOutputSink {
     public:
         explicit ThreadSink(COutputBar& bar) : m_bar(bar) {}
@@ -80,7 +83,9 @@ private:
     CReadOnlyEdit* m_pEdit;
     QTabBar* m_pTabs;
     bool m_bMarking = false;
-    bool m_bCaretPending = false;  // appended text waits for its caret move
+    // Appended text on its way to the window (GBK, "\r\n" line ends).
+    std::string m_strPending;
+    bool m_bFlushQueued = false;
 };
 
 }  // namespace plc

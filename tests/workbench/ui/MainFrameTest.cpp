@@ -439,7 +439,7 @@ protected:
         bar.show();
         bar.TextWindow()->setFocus();
     }
-    QString Shown() const { return bar.TextWindow()->toPlainText(); }
+    QString Shown() { return bar.TextWindow()->toPlainText(); }
     QApplication& app = test::OffscreenApp();  // before the bar
     COutputBar bar;
 };
@@ -481,6 +481,23 @@ TEST_F(OutputBarTest, TheStripSelectsTabsAndLiesBelowTheText) {
     std::vector<std::string> titles;
     for (int i = 0; i < 4; ++i) titles.push_back(ToGbk(bar.TabStrip()->tabText(i)).value());
     EXPECT_EQ(titles, (std::vector<std::string>{"编译", "调试", "信息", "错误"}));
+}
+
+TEST_F(OutputBarTest, TheWindowShowsWhatTheModelSaysBetweenTurnsOfTheEventLoop) {
+    bar.AppendText(0, "old\n");
+    bar.ClearAll();
+    EXPECT_EQ(Shown(), QStringLiteral("old\n"));  // kept until the next append
+    bar.AppendText(0, "new\n");
+    bar.AppendText(0, "more\n");
+    bar.AppendText(1, "elsewhere\n");
+    EXPECT_EQ(Shown(), QStringLiteral("new\nmore\n"));
+    bar.AppendText(0, "pending\n");
+    bar.SelectTab(1);
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(), QStringLiteral("elsewhere\n"));
+    EXPECT_EQ(bar.TextWindow()->textCursor().position(), 0);  // shown from the top
+    bar.SelectTab(0);
+    EXPECT_EQ(Shown(), QStringLiteral("new\nmore\npending\n"));
 }
 
 TEST_F(OutputBarTest, WorkerAppendsArriveWholeAndInOrder) {
