@@ -13,6 +13,8 @@ CChildFrame::CChildFrame(CMainFrame& frame, EditorViewKind kind, QWidget* view) 
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+CChildFrame::~CChildFrame() { m_frame.ChildGone(this); }
+
 void CChildFrame::OnActivate(bool active) {
     if (m_kind == EditorViewKind::kFbd) m_frame.ShowEditorToolbar(cmd::kFbdToolbar, active);
     if (m_kind == EditorViewKind::kLadder) m_frame.ShowEditorToolbar(cmd::kLadderToolbar, active);

@@ -5,6 +5,8 @@
 
 #include <QMdiSubWindow>
 
+#include "workbench/commands/CommandRouter.h"
+
 namespace plc {
 
 enum class EditorViewKind { kText, kFbd, kLadder };
@@ -14,8 +16,18 @@ class CMainFrame;
 class CChildFrame : public QMdiSubWindow {
 public:
     CChildFrame(CMainFrame& frame, EditorViewKind kind, QWidget* view);
+    ~CChildFrame() override;
 
     EditorViewKind ViewKind() const { return m_kind; }
+
+    // The routing targets of this editor: its view's and its document's
+    // (set by the editor, not owned) and the child frame's own. While the
+    // child is active, commands go to them before the main frame.
+    void SetViewTarget(CCommandTarget* target) { m_pViewTarget = target; }
+    void SetDocumentTarget(CCommandTarget* target) { m_pDocumentTarget = target; }
+    CCommandTarget* ViewTarget() const { return m_pViewTarget; }
+    CCommandTarget* DocumentTarget() const { return m_pDocumentTarget; }
+    CCommandTarget& FrameTarget() { return m_frameTarget; }
 
     // The frame calls these when the child becomes or stops being active.
     void OnActivate(bool active);
@@ -27,6 +39,9 @@ protected:
 private:
     CMainFrame& m_frame;
     EditorViewKind m_kind;
+    CCommandTarget* m_pViewTarget = nullptr;
+    CCommandTarget* m_pDocumentTarget = nullptr;
+    CCommandTarget m_frameTarget;
 };
 
 }  // namespace plc

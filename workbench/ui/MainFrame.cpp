@@ -1,8 +1,6 @@
 #include "workbench/ui/MainFrame.h"
 
 #include <QCloseEvent>
-#include <QPointer>
-#include <QStatusTipEvent>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,11 +8,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "platform/Gbk.h"
 #include "platform/NativePath.h"
@@ -70,7 +72,9 @@ CMainFrame::CMainFrame(MainFrameSeams seams, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     // The editor windows go while this frame can still hear of it.
+    m_bDestroying = true;
     m_pActiveChild = nullptr;
+    RouteToActiveChild();
     if (m_pMdi) {
         m_pMdi->disconnect(this);
         for (QMdiSubWindow* w : m_pMdi->subWindowList()) w->disconnect(this);
@@ -327,22 +331,36 @@ int CMainFrame::ShowEditorToolbar(int resource, bool show) {
 
 CChildFrame* CMainFrame::AddChild(QWidget* view, int kind) {
     auto* child = new CChildFrame(*this, static_cast<EditorViewKind>(kind), view);
+    m_children.push_back(child);
     m_pMdi->addSubWindow(child);
-    connect(child, &QObject::destroyed, this, [this, child] {
-        if (m_pActiveChild == child) {
-            m_pActiveChild = nullptr;
-            InstallMenuBar();
-        }
-    });
     child->showMaximized();
     return child;
 }
 
+void CMainFrame::ChildGone(CChildFrame* child) {
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+    if (m_pActiveChild != child) return;
+    child->OnActivate(false);
+    m_pActiveChild = nullptr;
+    RouteToActiveChild();
+    if (!m_bDestroying) InstallMenuBar();
+}
+
+void CMainFrame::RouteToActiveChild() {
+    m_router.SetTarget(CCommandRouter::kView, m_pActiveChild ? m_pActiveChild->ViewTarget() : nullptr);
+    m_router.SetTarget(CCommandRouter::kDocument, m_pActiveChild ? m_pActiveChild->DocumentTarget() : nullptr);
+    m_router.SetTarget(CCommandRouter::kChildFrame, m_pActiveChild ? &m_pActiveChild->FrameTarget() : nullptr);
+}
+
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
-    auto* next = dynamic_cast<CChildFrame*>(window);
+    // A window on its way out is no longer a CChildFrame to talk to.
+    auto* next = window && std::find(m_children.begin(), m_children.end(), window) != m_children.end()
+                     ? static_cast<CChildFrame*>(window)
+                     : nullptr;
     if (next == m_pActiveChild) return;
     if (m_pActiveChild) m_pActiveChild->OnActivate(false);
     m_pActiveChild = next;
+    RouteToActiveChild();
     if (m_pActiveChild) m_pActiveChild->OnActivate(true);
     InstallMenuBar();
     UpdateCommands();

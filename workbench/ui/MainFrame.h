@@ -93,6 +93,9 @@ public:
 
     // Adds an editor window for view.
     CChildFrame* AddChild(QWidget* view, int kind);
+    // An editor window is being destroyed: it leaves the routing, and its
+    // toolbar goes when it was the active one.
+    void ChildGone(CChildFrame* child);
 
     // The state the enabling rules read.
     UiState CurrentState() const;
@@ -123,6 +126,7 @@ private:
     void SetRule(int id, std::function<void()> run = {});
     void InstallMenuBar();
     void OnSubWindowActivated(QMdiSubWindow* window);
+    void RouteToActiveChild();
     void FillRecentFiles(QMenu* menu);
     void FillWindowList(QMenu* menu);
 
@@ -158,6 +162,8 @@ private:
     std::function<void()> m_timerTick;
     CChildFrame* m_pActiveChild = nullptr;
     bool m_bHelpFile = false;
+    bool m_bDestroying = false;
+    std::vector<QMdiSubWindow*> m_children;  // the live editor windows
 };
 
 }  // namespace plc

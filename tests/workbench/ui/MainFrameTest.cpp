@@ -289,6 +289,13 @@ TEST_F(MainFrameTest, EditorChildrenSwitchTheirToolbarsAndBringTheProjectMenu) {
     QApplication::processEvents();
     EXPECT_FALSE(frame->ToolBar(162)->isVisible());
     EXPECT_FALSE(frame->ToolBar(163)->isVisible());
+    // Closing the active FBD editor takes its toolbar along.
+    frame->MdiArea()->setActiveSubWindow(fbd);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->ToolBar(162)->isVisible());
+    delete fbd;
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->ToolBar(162)->isVisible());
     frame->MdiArea()->closeAllSubWindows();
     QApplication::processEvents();
     EXPECT_EQ(frame->menuBar()->actions().size(), 5);
@@ -341,6 +348,39 @@ TEST_F(MainFrameTest, TheRecentListOpensProjectsAndDropsOnesThatAreGone) {
     EXPECT_TRUE(withList.Router().Dispatch(cmd::kRecentFile1));
     EXPECT_TRUE(project.open);  // a project file in upper case opens as a project
     EXPECT_EQ(recent.Entries(), std::vector<std::string>{present});
+}
+
+TEST_F(MainFrameTest, CommandsReachTheActiveEditorsViewDocumentAndFrameFirst) {
+    CCommandTarget view, document;
+    std::vector<std::string> ran;
+    CommandHandler cut;
+    cut.run = [&] { ran.push_back("view cut"); };
+    view.SetHandler(cmd::kEditCut, cut);
+    CommandHandler save;
+    save.run = [&] { ran.push_back("document save"); };
+    document.SetHandler(cmd::kSaveDocument, save);
+    EXPECT_FALSE(frame->Router().Query(cmd::kEditCut).enabled);  // no editor: no handler
+
+    CChildFrame* child = frame->AddChild(new QWidget, static_cast<int>(EditorViewKind::kText));
+    child->SetViewTarget(&view);
+    child->SetDocumentTarget(&document);
+    CommandHandler close;
+    close.run = [&] { ran.push_back("child close"); };
+    child->FrameTarget().SetHandler(cmd::kCloseWindow, close);
+    frame->MdiArea()->setActiveSubWindow(nullptr);
+    frame->MdiArea()->setActiveSubWindow(child);
+    QApplication::processEvents();
+    frame->UpdateCommands();
+    EXPECT_TRUE(frame->Binder().Action(cmd::kEditCut)->isEnabled());
+    EXPECT_TRUE(frame->Router().Dispatch(cmd::kEditCut));
+    EXPECT_TRUE(frame->Router().Dispatch(cmd::kSaveDocument));  // the document's, before the frame's rule
+    EXPECT_TRUE(frame->Router().Dispatch(cmd::kCloseWindow));
+    EXPECT_EQ(ran, (std::vector<std::string>{"view cut", "document save", "child close"}));
+
+    frame->MdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->Router().Query(cmd::kEditCut).handled);
+    EXPECT_EQ(frame->Router().Target(CCommandRouter::kChildFrame), nullptr);
 }
 
 TEST_F(MainFrameTest, TheWindowMenuListsTheEditorWindows) {
