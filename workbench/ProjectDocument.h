@@ -1,9 +1,12 @@
 #pragma once
-// What the main frame needs of the project document. The project model
-// implements it; until then a stand-in that only checks the system library.
+// What the main frame needs of the project document: the project model's
+// CWkspTreeDoc behind CProjectDocument, or a stand-in that only checks the
+// system library.
 
 #include <filesystem>
 #include <string>
+
+#include "workspace/WkspTreeDoc.h"
 
 namespace plc {
 
@@ -25,13 +28,38 @@ public:
     virtual bool OnProjectCommand(int id) = 0;
 };
 
-// The stand-in: no project ever opens; the system library is
-// library/stStdLib.lib in the program folder, which must be a readable file.
+// True when library/stStdLib.lib in the program folder is a readable file.
+bool SystemLibraryPresent(const std::filesystem::path& programDir);
+
+// The project document of the workbench: the project model's document.
+class CProjectDocument : public IProjectDocument {
+public:
+    CProjectDocument(const std::filesystem::path& programDir, IWorkspaceDialogs* dialogs, IDocumentServices* services,
+                     IMessageBoxService* boxes);
+
+    CWkspTreeDoc& Document() { return m_doc; }
+
+    bool CheckSystemLibrary() override { return SystemLibraryPresent(m_programDir); }
+    bool IsProjectOpen() const override { return m_doc.m_bProjectOpen; }
+    bool NewProject() override;
+    bool OpenProject(const std::string& path) override { return m_doc.OpenProject(path); }
+    bool SaveProject() override { return m_doc.SaveProject(); }
+    void CloseProject() override { m_doc.CloseProject(); }
+    std::string GetProjectName() const override { return m_doc.GetProjectName(); }
+    // Save as; the other project commands come with the project tree.
+    bool OnProjectCommand(int id) override;
+
+private:
+    std::filesystem::path m_programDir;
+    CWkspTreeDoc m_doc;
+};
+
+// The stand-in: no project ever opens.
 class CSystemLibraryCheck : public IProjectDocument {
 public:
     explicit CSystemLibraryCheck(std::filesystem::path programDir) : m_programDir(std::move(programDir)) {}
 
-    bool CheckSystemLibrary() override;
+    bool CheckSystemLibrary() override { return SystemLibraryPresent(m_programDir); }
     bool IsProjectOpen() const override { return false; }
     bool NewProject() override { return false; }
     bool OpenProject(const std::string&) override { return false; }

@@ -69,7 +69,7 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
     if (m_setup.projectDocument) {
         m_pProject = m_setup.projectDocument;
     } else {
-        m_pOwnProject = std::make_unique<CSystemLibraryCheck>(m_programDir);
+        m_pOwnProject = std::make_unique<CProjectDocument>(m_programDir, nullptr, this, m_pBoxes);
         m_pProject = m_pOwnProject.get();
     }
 

@@ -19,7 +19,6 @@
 #include <algorithm>
 
 #include "platform/Gbk.h"
-#include "platform/NativePath.h"
 #include "workspace/MessageBoxService.h"
 #include "workbench/ProjectDocument.h"
 #include "workbench/ProjectPaths.h"
@@ -439,12 +438,9 @@ bool CMainFrame::event(QEvent* event) {
 
 bool CMainFrame::OpenProjectFile(const std::string& path) {
     if (m_pOutput) m_pOutput->ClearAll();
-    std::error_code ec;
-    const std::optional<std::string> native = ToNativePath(path);
-    const bool present = native && std::filesystem::is_regular_file(*native, ec);
-    if (!present)
-        m_seams.boxes->Ask({"不能打开文档:\n" + path, "Pelago错误", MessageBoxIcon::Error, MessageBoxButtons::Ok});
-    if (!present || !m_seams.projectDocument || !m_seams.projectDocument->OpenProject(path)) {
+    // The project document reports its own failure (a file that is gone,
+    // one it refuses); the entry then leaves the list.
+    if (!m_seams.projectDocument || !m_seams.projectDocument->OpenProject(path)) {
         if (m_seams.recentFiles) {
             const auto& entries = m_seams.recentFiles->Entries();
             for (size_t i = 0; i < entries.size(); ++i)

@@ -49,7 +49,7 @@ public:
     bool CheckSystemLibrary() override { return libraryOk; }
     bool IsProjectOpen() const override { return open; }
     bool NewProject() override { return open = true; }
-    bool OpenProject(const std::string&) override { return open = true; }
+    bool OpenProject(const std::string& path) override { return open = std::filesystem::exists(path); }
     bool SaveProject() override { return true; }
     void CloseProject() override { open = false; }
     std::string GetProjectName() const override { return "Sample"; }
@@ -341,7 +341,6 @@ TEST_F(MainFrameTest, TheRecentListOpensProjectsAndDropsOnesThatAreGone) {
     EXPECT_FALSE(withList.Router().Query(cmd::kRecentFile1 + 2).enabled);
 
     EXPECT_TRUE(withList.Router().Dispatch(cmd::kRecentFile1));  // the one that is gone
-    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"Pelago错误|不能打开文档:\n" + gone});
     EXPECT_FALSE(project.open);
     EXPECT_EQ(recent.Entries(), std::vector<std::string>{present});
 
@@ -440,6 +439,7 @@ TEST(MainFrameOpenProjectTest, StartsInTheRememberedFolderAndStoresTheChosenOne)
     const auto projects = folder.Path() / "projects" / "Sample";
     std::filesystem::create_directories(projects);
     choice = (projects / "Sample.qvp").string();
+    std::ofstream(choice) << "QV";
     EXPECT_TRUE(frame.Router().Dispatch(cmd::kOpenProject));
     EXPECT_TRUE(project.open);
     EXPECT_EQ(settings.Read(kSysConfigKey, "PrevProjectPath", 260).value_or(""), projects.string() + "/");
@@ -572,6 +572,35 @@ TEST(StudioAppTest, AMissingSystemLibraryGivesTheBoxAndANonZeroExitWithoutAWindo
     EXPECT_EQ(app.MainFrame(), nullptr);
     EXPECT_EQ(g_pServiceContext, nullptr);
     EXPECT_EQ(boxes.boxes, std::vector<std::string>{"系统错误|装载系统库失败！"});
+}
+
+TEST(StudioAppTest, ProjectFilesGoToTheProjectDocumentAndOtherFilesToTheirTemplates) {
+    test::OffscreenApp();
+    test::TempFolder folder("plc-wb-app");
+    std::filesystem::create_directories(folder.Path() / "library");
+    std::ofstream(folder.Path() / "library" / "stStdLib.lib") << "FUNCTION";
+    RecordingBoxes boxes;
+    StudioAppSetup setup;
+    setup.programDir = folder.Path();
+    setup.settingsFile = folder.Path() / "Pelago.ini";
+    setup.boxes = &boxes;
+    CStudioApp app(setup);
+    ASSERT_TRUE(app.InitInstance(""));
+    const std::string gone = (folder.Path() / "Gone.QVP").string();
+    app.RecentFiles().Add(gone);
+    EXPECT_FALSE(app.OpenDocumentFile(gone));
+    // The project document's own box; the entry leaves the list.
+    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"系统错误|没有找到工程文件:" + gone + "。"});
+    EXPECT_TRUE(app.RecentFiles().Entries().empty());
+    EXPECT_FALSE(app.MainFrame()->GetProjectDoc()->IsProjectOpen());
+    EXPECT_FALSE(app.MainFrame()->ProjectMenuShown());
+    // A text file goes to its template, which has no editor yet.
+    boxes.boxes.clear();
+    EXPECT_FALSE(app.OpenDocumentFile((folder.Path() / "Heater.st").string()));
+    EXPECT_TRUE(boxes.boxes.empty());
+    app.AddToRecentFileList((folder.Path() / "Heater.st").string());
+    EXPECT_TRUE(app.RecentFiles().Entries().empty());
+    app.ExitInstance();
 }
 
 TEST(StudioAppTest, StartsByTheCommandLine) {
