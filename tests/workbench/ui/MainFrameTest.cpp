@@ -558,15 +558,27 @@ TEST_F(OutputBarTest, WorkerAppendsArriveWholeAndInOrder) {
     EXPECT_EQ(bar.TextWindow()->textCursor().blockNumber(), 1000);
 }
 
-TEST(StudioAppTest, AMissingSystemLibraryGivesTheBoxAndANonZeroExitWithoutAWindow) {
-    test::OffscreenApp();
-    test::TempFolder folder("plc-wb-app");
+// An application over a program folder of the test's own, its boxes recorded.
+class StudioAppTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::OffscreenApp(); }
+    void AddLibrary() {
+        std::filesystem::create_directories(folder.Path() / "library");
+        std::ofstream(folder.Path() / "library" / "stStdLib.lib") << "FUNCTION";
+    }
+    StudioAppSetup Setup(RecordingBoxes& boxes) const {
+        StudioAppSetup setup;
+        setup.programDir = folder.Path();
+        setup.settingsFile = folder.Path() / "Pelago.ini";
+        setup.boxes = &boxes;
+        return setup;
+    }
+    test::TempFolder folder{"plc-wb-app"};
+};
+
+TEST_F(StudioAppTest, AMissingSystemLibraryGivesTheBoxAndANonZeroExitWithoutAWindow) {
     RecordingBoxes boxes;
-    StudioAppSetup setup;
-    setup.programDir = folder.Path();
-    setup.settingsFile = folder.Path() / "Pelago.ini";
-    setup.boxes = &boxes;
-    CStudioApp app(setup);
+    CStudioApp app(Setup(boxes));
     EXPECT_FALSE(app.InitInstance(""));
     EXPECT_EQ(app.ExitCode(), 1);
     EXPECT_EQ(app.MainFrame(), nullptr);
@@ -574,17 +586,10 @@ TEST(StudioAppTest, AMissingSystemLibraryGivesTheBoxAndANonZeroExitWithoutAWindo
     EXPECT_EQ(boxes.boxes, std::vector<std::string>{"系统错误|装载系统库失败！"});
 }
 
-TEST(StudioAppTest, ProjectFilesGoToTheProjectDocumentAndOtherFilesToTheirTemplates) {
-    test::OffscreenApp();
-    test::TempFolder folder("plc-wb-app");
-    std::filesystem::create_directories(folder.Path() / "library");
-    std::ofstream(folder.Path() / "library" / "stStdLib.lib") << "FUNCTION";
+TEST_F(StudioAppTest, ProjectFilesGoToTheProjectDocumentAndOtherFilesToTheirTemplates) {
+    AddLibrary();
     RecordingBoxes boxes;
-    StudioAppSetup setup;
-    setup.programDir = folder.Path();
-    setup.settingsFile = folder.Path() / "Pelago.ini";
-    setup.boxes = &boxes;
-    CStudioApp app(setup);
+    CStudioApp app(Setup(boxes));
     ASSERT_TRUE(app.InitInstance(""));
     const std::string gone = (folder.Path() / "Gone.QVP").string();
     app.RecentFiles().Add(gone);
@@ -603,11 +608,8 @@ TEST(StudioAppTest, ProjectFilesGoToTheProjectDocumentAndOtherFilesToTheirTempla
     app.ExitInstance();
 }
 
-TEST(StudioAppTest, StartsByTheCommandLine) {
-    test::OffscreenApp();
-    test::TempFolder folder("plc-wb-app");
-    std::filesystem::create_directories(folder.Path() / "library");
-    std::ofstream(folder.Path() / "library" / "stStdLib.lib") << "FUNCTION";
+TEST_F(StudioAppTest, StartsByTheCommandLine) {
+    AddLibrary();
     struct Case {
         const char* line;
         bool runs;
@@ -622,11 +624,7 @@ TEST(StudioAppTest, StartsByTheCommandLine) {
                           {"/RegServer x", true, true}};
     for (const Case& c : cases) {
         RecordingBoxes boxes;
-        StudioAppSetup setup;
-        setup.programDir = folder.Path();
-        setup.settingsFile = folder.Path() / "Pelago.ini";
-        setup.boxes = &boxes;
-        CStudioApp app(setup);
+        CStudioApp app(Setup(boxes));
         EXPECT_EQ(app.InitInstance(c.line), c.runs) << c.line;
         EXPECT_EQ(app.ExitCode(), 0) << c.line;
         EXPECT_EQ(app.MainFrame() && app.MainFrame()->isVisible(), c.window) << c.line;
