@@ -83,6 +83,26 @@ NodePtr Replace(NodePtr& slot, NodePtr repl) {
     return old;
 }
 
+// Puts a new group of relation rel where s stood (in slot). The group takes over s's own
+// link of that relation; s, turned to the other relation, comes back for the caller to
+// place inside the group.
+struct Regrouped {
+    CLadderNode* group;
+    NodePtr self;
+};
+
+Regrouped Regroup(NodePtr& slot, CLadderNode* s, int32_t rel) {
+    auto group = std::make_unique<CLogicNode>(rel);
+    if (rel == CLadderNode::Parallel)
+        group->SetB(Take(s->m_pB));
+    else
+        group->SetA(Take(s->m_pA));
+    CLadderNode* g = group.get();
+    NodePtr self = Replace(slot, std::move(group));
+    self->SetRelation(rel == CLadderNode::Parallel ? CLadderNode::Series : CLadderNode::Parallel);
+    return {g, std::move(self)};
+}
+
 // What goes into a B slot heads a branch: a lone contact takes relation 2, a
 // series chain of more than a lone series group is held by a parallel group.
 NodePtr AsBranch(NodePtr head) {
@@ -112,14 +132,9 @@ bool CLadderEditorDoc::AddRight(std::unique_ptr<CLadderNode> node) {
         node->SetA(Take(s->m_pA));
         s->SetA(std::move(node));
     } else if (s->GetRelation() == CLadderNode::Parallel) {
-        NodePtr& slot = SlotOf(s);
-        auto group = std::make_unique<CLogicNode>(CLadderNode::Parallel);
-        group->SetB(Take(s->m_pB));
-        CLadderNode* g = group.get();
-        NodePtr self = Replace(slot, std::move(group));
-        self->SetRelation(CLadderNode::Series);
-        self->SetA(std::move(node));
-        g->SetA(std::move(self));
+        Regrouped r = Regroup(SlotOf(s), s, CLadderNode::Parallel);
+        r.self->SetA(std::move(node));
+        r.group->SetA(std::move(r.self));
     } else {
         return RefuseAdd(node);
     }
@@ -145,14 +160,9 @@ bool CLadderEditorDoc::AddLeft(std::unique_ptr<CLadderNode> node) {
         NodePtr self = Replace(slot, std::move(node));
         n->SetA(std::move(self));
     } else if (IsContact(s) && s->GetRelation() == CLadderNode::Parallel) {
-        NodePtr& slot = SlotOf(s);
-        auto group = std::make_unique<CLogicNode>(CLadderNode::Parallel);
-        group->SetB(Take(s->m_pB));
-        CLadderNode* g = group.get();
-        NodePtr self = Replace(slot, std::move(group));
-        self->SetRelation(CLadderNode::Series);
-        node->SetA(std::move(self));
-        g->SetA(std::move(node));
+        Regrouped r = Regroup(SlotOf(s), s, CLadderNode::Parallel);
+        node->SetA(std::move(r.self));
+        r.group->SetA(std::move(node));
     } else {
         return RefuseAdd(node);
     }
@@ -168,14 +178,9 @@ bool CLadderEditorDoc::AddParallel(std::unique_ptr<CLadderNode> node) {
         node->SetB(Take(s->m_pB));
         s->SetB(std::move(node));
     } else if (s->GetRelation() == CLadderNode::Series) {
-        NodePtr& slot = SlotOf(s);
-        auto group = std::make_unique<CLogicNode>(CLadderNode::Series);
-        group->SetA(Take(s->m_pA));
-        CLadderNode* g = group.get();
-        NodePtr self = Replace(slot, std::move(group));
-        self->SetRelation(CLadderNode::Parallel);
-        self->SetB(std::move(node));
-        g->SetB(std::move(self));
+        Regrouped r = Regroup(SlotOf(s), s, CLadderNode::Series);
+        r.self->SetB(std::move(node));
+        r.group->SetB(std::move(r.self));
     } else {
         return RefuseAdd(node);
     }
