@@ -10,7 +10,10 @@
 
 #include <cstdlib>
 
+#include "editors/fbd/FBDDoc.h"
+#include "editors/ladder/LadderEditorDoc.h"
 #include "editors/text/EditorServices.h"
+#include "editors/text/ILandSTEditDoc.h"
 #include "qtsupport/QtEventLoop.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramDir.h"
@@ -21,6 +24,7 @@
 #include "workbench/about/AboutDlg.h"
 #include "qtsupport/QtGbk.h"
 #include "workbench/commands/CommandIds.h"
+#include "workbench/ui/ChildFrame.h"
 #include "workbench/ui/MainFrame.h"
 #include "workbench/ui/OutputBar.h"
 #include "workbench/ui/QtMessageBoxService.h"
@@ -110,6 +114,7 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
         return false;
     }
     InstallAppCommands();
+    InstallDocumentFactories();
 
     m_bEmbedded = command.embedded;
     if (!m_bEmbedded) {
@@ -174,9 +179,44 @@ void CStudioApp::ShowAbout(QWidget* owner) {
     dialog.exec();
 }
 
+namespace {
+
+// The editor window kind (EditorViewKind) of a document kind.
+int EditorKindOf(DocumentKind kind) {
+    switch (kind) {
+        case DocumentKind::kFbd: return static_cast<int>(EditorViewKind::kFbd);
+        case DocumentKind::kLadder: return static_cast<int>(EditorViewKind::kLadder);
+        case DocumentKind::kText: break;
+    }
+    return static_cast<int>(EditorViewKind::kText);
+}
+
+}  // namespace
+
+void CStudioApp::InstallDocumentFactories() {
+    const auto& templates = StudioTemplates();
+    for (size_t t = 0; t < templates.size(); ++t) {
+        const DocumentKind kind = templates[t].kind;
+        m_documents.SetFactory(static_cast<int>(t), [this, kind](bool visible) -> std::unique_ptr<CPouDoc> {
+            std::unique_ptr<CPouDoc> doc;
+            switch (kind) {
+                case DocumentKind::kFbd: doc = std::make_unique<CFBDDoc>(); break;
+                case DocumentKind::kLadder: doc = std::make_unique<CLadderEditorDoc>(); break;
+                case DocumentKind::kText: doc = std::make_unique<CILandSTEditDoc>(); break;
+            }
+            if (visible && m_pFrame) m_pFrame->OpenEditorWindow(*doc, EditorKindOf(kind));
+            return doc;
+        });
+    }
+}
+
 bool CStudioApp::OpenDocumentFile(const std::string& path) {
     if (IsProjectFilePath(path)) return m_pFrame && m_pFrame->OpenProjectFile(path);
-    return m_documents.FindOrOpenDocument(path) != nullptr;
+    CPouDoc* doc = m_documents.FindOrOpenDocument(path);
+    if (!doc) return false;
+    const int t = MatchTemplate(path);
+    if (m_pFrame && t >= 0) m_pFrame->OpenEditorWindow(*doc, EditorKindOf(StudioTemplates()[static_cast<size_t>(t)].kind));
+    return true;
 }
 
 void CStudioApp::AddToRecentFileList(const std::string& path) { m_recent.Add(path); }

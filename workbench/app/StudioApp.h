@@ -54,8 +54,9 @@ public:
     CRecentFileList& RecentFiles() { return m_recent; }
 
     // A project file (ending in "QVP" in any case) opens as a project;
-    // another path through its document template. False when nothing opened.
-    bool OpenDocumentFile(const std::string& path);
+    // another path through its document template, in an editor window when
+    // its kind has a view. False when nothing opened.
+    bool OpenDocumentFile(const std::string& path) override;
     // Only project files enter the recent-file list.
     void AddToRecentFileList(const std::string& path);
 
@@ -79,6 +80,9 @@ public:
 
 private:
     void InstallAppCommands();
+    // Each template's documents: FBD, ladder, and text for the other three;
+    // a visible one opens in an editor window of its kind.
+    void InstallDocumentFactories();
     // The online control over the context, the frame and its message window.
     void CreateOnlineCommands();
     void ShowAbout(QWidget* owner);

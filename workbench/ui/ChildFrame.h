@@ -12,6 +12,7 @@ namespace plc {
 enum class EditorViewKind { kText, kFbd, kLadder };
 
 class CMainFrame;
+class CPouDoc;
 
 class CChildFrame : public QMdiSubWindow {
 public:
@@ -28,6 +29,12 @@ public:
     CCommandTarget* ViewTarget() const { return m_pViewTarget; }
     CCommandTarget* DocumentTarget() const { return m_pDocumentTarget; }
     CCommandTarget& FrameTarget() { return m_frameTarget; }
+    // The routing target built from the view's own commands (IEditorCommands);
+    // owned here so it lives as long as the view.
+    CCommandTarget& ViewCommands() { return m_viewCommands; }
+    // The document shown (not owned); null for a window made by AddChild alone.
+    CPouDoc* Document() const { return m_pDocument; }
+    void SetDocument(CPouDoc* document) { m_pDocument = document; }
 
     // The frame calls these when the child becomes or stops being active.
     void OnActivate(bool active);
@@ -42,6 +49,8 @@ private:
     CCommandTarget* m_pViewTarget = nullptr;
     CCommandTarget* m_pDocumentTarget = nullptr;
     CCommandTarget m_frameTarget;
+    CCommandTarget m_viewCommands;
+    CPouDoc* m_pDocument = nullptr;
 };
 
 }  // namespace plc

@@ -1,5 +1,8 @@
 #include "workbench/ui/MainFrame.h"
 
+#include "editors/text/PouDoc.h"
+#include "workbench/ui/EditorCommandTarget.h"
+
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QHeaderView>
@@ -333,6 +336,36 @@ CChildFrame* CMainFrame::AddChild(QWidget* view, int kind) {
     m_children.push_back(child);
     m_pMdi->addSubWindow(child);
     child->showMaximized();
+    return child;
+}
+
+void CMainFrame::SetEditorViewMaker(int kind, EditorViewMaker maker) { m_viewMakers[kind] = std::move(maker); }
+
+CChildFrame* CMainFrame::FindEditorWindow(const CPouDoc& document) const {
+    for (QMdiSubWindow* window : m_children) {
+        auto* child = static_cast<CChildFrame*>(window);
+        if (child->Document() == &document) return child;
+    }
+    return nullptr;
+}
+
+CChildFrame* CMainFrame::OpenEditorWindow(CPouDoc& document, int kind) {
+    if (CChildFrame* open = FindEditorWindow(document)) {
+        m_pMdi->setActiveSubWindow(open);
+        return open;
+    }
+    auto maker = m_viewMakers.find(kind);
+    if (maker == m_viewMakers.end() || !maker->second) return nullptr;
+    QWidget* view = maker->second(document);
+    if (!view) return nullptr;
+    CChildFrame* child = AddChild(view, kind);
+    child->SetDocument(&document);
+    child->setWindowTitle(FromGbk(document.GetTitle()));
+    if (auto* commands = dynamic_cast<IEditorCommands*>(view)) {
+        FillEditorCommandTarget(child->ViewCommands(), *commands);
+        child->SetViewTarget(&child->ViewCommands());
+        if (child == m_pActiveChild) RouteToActiveChild();
+    }
     return child;
 }
 

@@ -30,6 +30,7 @@ class QTreeWidget;
 namespace plc {
 
 class CChildFrame;
+class CPouDoc;
 class CCommandBinder;
 class COutputBar;
 class CServiceContext;
@@ -93,6 +94,18 @@ public:
 
     // Adds an editor window for view.
     CChildFrame* AddChild(QWidget* view, int kind);
+
+    // Makes the view widget of an editor window of one kind (0 text, 1 FBD,
+    // 2 ladder, as EditorViewKind) for a document; the widget attaches itself
+    // to the document as one of its views. Null when it cannot.
+    using EditorViewMaker = std::function<QWidget*(CPouDoc& document)>;
+    void SetEditorViewMaker(int kind, EditorViewMaker maker);
+    // Brings the document's editor window to the front, or makes one with
+    // the maker of its kind; a view that implements IEditorCommands becomes
+    // the window's view target. Null when there is no maker or it fails.
+    CChildFrame* OpenEditorWindow(CPouDoc& document, int kind);
+    // The editor window showing document; null when it has none.
+    CChildFrame* FindEditorWindow(const CPouDoc& document) const;
     // An editor window is being destroyed: it leaves the routing, and its
     // toolbar goes when it was the active one.
     void ChildGone(CChildFrame* child);
@@ -164,6 +177,7 @@ private:
     bool m_bHelpFile = false;
     bool m_bDestroying = false;
     std::vector<QMdiSubWindow*> m_children;  // the live editor windows
+    std::map<int, EditorViewMaker> m_viewMakers;
 };
 
 }  // namespace plc

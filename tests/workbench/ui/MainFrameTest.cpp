@@ -27,6 +27,8 @@
 #include "workbench/app/StudioApp.h"
 #include "workbench/commands/CommandIds.h"
 #include "workbench/commands/CommandRules.h"
+#include "editors/text/EditorCommands.h"
+#include "editors/text/ILandSTEditDoc.h"
 #include "workbench/ui/ChildFrame.h"
 #include "workbench/ui/CommandBinder.h"
 #include "workbench/ui/OutputBar.h"
@@ -558,6 +560,50 @@ TEST_F(OutputBarTest, WorkerAppendsArriveWholeAndInOrder) {
     EXPECT_EQ(bar.TextWindow()->textCursor().blockNumber(), 1000);
 }
 
+// A view that takes one command of its own, enabled while its flag says so.
+class CommandView : public QWidget, public IEditorCommands {
+public:
+    std::vector<int> CommandIds() const override { return {cmd::kEditCut}; }
+    bool IsCommandEnabled(int) const override { return enabled; }
+    void RunCommand(int id) override { ran.push_back(id); }
+    bool enabled = true;
+    std::vector<int> ran;
+};
+
+TEST_F(MainFrameTest, AnEditorWindowPerDocumentWhoseViewCommandsComeFirst) {
+    CILandSTEditDoc doc;
+    doc.SetTitle("Heater.st");
+    EXPECT_EQ(frame->OpenEditorWindow(doc, static_cast<int>(EditorViewKind::kText)), nullptr);  // no maker yet
+    int made = 0;
+    CommandView* view = nullptr;
+    frame->SetEditorViewMaker(static_cast<int>(EditorViewKind::kText), [&](CPouDoc& d) -> QWidget* {
+        EXPECT_EQ(&d, &doc);
+        ++made;
+        return view = new CommandView;
+    });
+    CChildFrame* child = frame->OpenEditorWindow(doc, static_cast<int>(EditorViewKind::kText));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->Document(), &doc);
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("Heater.st"));
+    EXPECT_EQ(frame->FindEditorWindow(doc), child);
+    // The second open brings the same window forward.
+    EXPECT_EQ(frame->OpenEditorWindow(doc, static_cast<int>(EditorViewKind::kText)), child);
+    EXPECT_EQ(made, 1);
+    frame->MdiArea()->setActiveSubWindow(nullptr);
+    frame->MdiArea()->setActiveSubWindow(child);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->Router().Dispatch(cmd::kEditCut));
+    EXPECT_EQ(view->ran, std::vector<int>{cmd::kEditCut});
+    view->enabled = false;
+    EXPECT_FALSE(frame->Router().Query(cmd::kEditCut).enabled);
+    EXPECT_FALSE(frame->Router().Dispatch(cmd::kEditCut));
+    EXPECT_EQ(view->ran.size(), 1u);
+    frame->MdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->FindEditorWindow(doc), nullptr);
+}
+
+
 // An application over a program folder of the test's own, its boxes recorded.
 class StudioAppTest : public ::testing::Test {
 protected:
@@ -599,10 +645,18 @@ TEST_F(StudioAppTest, ProjectFilesGoToTheProjectDocumentAndOtherFilesToTheirTemp
     EXPECT_TRUE(app.RecentFiles().Entries().empty());
     EXPECT_FALSE(app.MainFrame()->GetProjectDoc()->IsProjectOpen());
     EXPECT_FALSE(app.MainFrame()->ProjectMenuShown());
-    // A text file goes to its template, which has no editor yet.
+    // A text file goes to its template, whose document reports a missing file.
     boxes.boxes.clear();
-    EXPECT_FALSE(app.OpenDocumentFile((folder.Path() / "Heater.st").string()));
-    EXPECT_TRUE(boxes.boxes.empty());
+    const std::string heater = (folder.Path() / "Heater.st").string();
+    EXPECT_FALSE(app.OpenDocumentFile(heater));
+    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"错误|打开文件失败：" + heater});
+    // A file that is there opens (windowless, as long as the text kind has
+    // no view maker); so does it a second time, as the same document.
+    std::ofstream(heater) << "x := 1;\r\n";
+    EXPECT_TRUE(app.OpenDocumentFile(heater));
+    EXPECT_TRUE(app.OpenDocumentFile(heater));
+    EXPECT_EQ(app.Documents().Documents().size(), 1u);
+    EXPECT_NE(dynamic_cast<CILandSTEditDoc*>(app.Documents().Documents().front().get()), nullptr);
     app.AddToRecentFileList((folder.Path() / "Heater.st").string());
     EXPECT_TRUE(app.RecentFiles().Entries().empty());
     app.ExitInstance();
