@@ -1,5 +1,7 @@
 #include "workspace/DialogValidators.h"
 
+#include "workspace/VarDef.h"
+
 #include <cstdlib>
 
 namespace plc {
@@ -57,6 +59,24 @@ std::string TrimSpaces(const std::string& text) {
     size_t b = text.find_first_not_of(' ');
     if (b == std::string::npos) return "";
     return text.substr(b, text.find_last_not_of(' ') - b + 1);
+}
+
+bool IsValidIdentifier(const std::string& text) {
+    const std::string name = TrimSpaces(text);
+    if (name.empty() || name.size() > 254) return false;
+    auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!letter(static_cast<unsigned char>(name[0]))) return false;
+    bool bracketSeen = false;
+    for (unsigned char c : name) {
+        if (c == '[') {
+            bracketSeen = true;
+        } else if (c == ']') {
+            if (!bracketSeen) return false;
+        } else if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '.') {
+            return false;
+        }
+    }
+    return !IsKeyword(name, false);
 }
 
 int MaxPouNameChars(int mode) { return mode == 1 ? kMaxProgramNameChars : kMaxPouNameChars; }

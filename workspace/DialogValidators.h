@@ -24,6 +24,12 @@ std::string FilterIdentifier(const std::string& text);
 // A letter or '_' first, then letters, digits and '_'.
 bool IsIdentifier(const std::string& text);
 std::string TrimSpaces(const std::string& text);
+// The name rule of the FBD editor, its dialogs and the add-block dialog: with
+// spaces trimmed at both ends, 1 to 254 bytes, an ASCII letter first, then
+// only ASCII letters, digits, '_', '.', '[' and ']', a ']' only after a '['
+// earlier in the name, and no keyword (in any case). A byte of a double-byte
+// character makes the name invalid.
+bool IsValidIdentifier(const std::string& text);
 
 // Name lengths: a program's name fits its task record, other POUs stay
 // within the object-file names the runtime accepts.

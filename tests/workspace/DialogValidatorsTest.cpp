@@ -139,5 +139,40 @@ TEST(DialogValidatorsTest, ArrayBounds) {
     EXPECT_STREQ(kArrayElementTypes[7], "TIME");
 }
 
+TEST(DialogValidatorsTest, ValidIdentifierNamesOfTheDiagramEditors) {
+    const std::string long254 = "A" + std::string(253, 'b');
+    const struct {
+        std::string name;
+        bool valid;
+    } cases[] = {
+        {"Start", true},
+        {"  Start  ", true},         // spaces at both ends are trimmed
+        {"Timer1.Q", true},
+        {"a[1]", true},
+        {"Tank.level[i]", true},
+        {"x_1", true},
+        {long254, true},
+        {long254 + "c", false},      // 255 bytes
+        {"", false},
+        {"   ", false},
+        {"_start", false},           // a letter first
+        {"1abc", false},
+        {".a", false},
+        {"[a]", false},
+        {"a]b[", false},             // ']' before any '['
+        {"a b", false},
+        {"a-b", false},
+        {"a;b", false},
+        {"温度", false},             // bytes of a double-byte character
+        {"A温", false},
+        {"\tStart", false},          // only spaces are trimmed
+        {"IF", false},
+        {"if", false},               // keywords in any case
+        {"Time", false},
+        {"END_IF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsValidIdentifier(c.name), c.valid) << '"' << c.name << '"';
+}
+
 }  // namespace
 }  // namespace plc
