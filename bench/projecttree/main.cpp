@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/support/BigProject.h"
 #include "workspace/DocumentServices.h"
 #include "workspace/MessageBoxService.h"
 #include "workspace/WkspTreeDoc.h"
@@ -28,23 +29,6 @@ namespace fs = std::filesystem;
 using namespace plc;
 
 namespace {
-
-struct FileServices : IDocumentServices {
-    bool CreatePouDocument(const std::string& path, const std::string&, const std::string& text, int, int, int,
-                           bool) override {
-        std::ofstream(path) << text;
-        return true;
-    }
-    void SaveModifiedDocuments() override {}
-    bool SaveAllModified() override { return true; }
-    void CloseAllDocuments() override {}
-    int CloseDocumentByPath(const std::string&) override { return 0; }
-    std::optional<std::string> GetPouSourceText(const std::string&, int, int, bool) override { return {}; }
-    void BroadcastOnlineState(bool, bool) override {}
-    void ShowDocumentMenu(bool) override {}
-    void RefreshVariableWorksheet() override {}
-    void AddToRecentFiles(const std::string&) override {}
-};
 
 struct Scripted : IWorkspaceDialogs {
     std::string base, name;
@@ -63,30 +47,6 @@ struct Yes : IMessageBoxService {
     MessageBoxAnswer Ask(const MessageBoxRequest&) override { return MessageBoxAnswer::Yes; }
 };
 
-double BestMs(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (took.count() < best) best = took.count();
-    }
-    return best;
-}
-
-HTREEITEM Add(CWkspTreeDoc& doc, HTREEITEM parent, const std::string& name, int32_t type, const std::string& file,
-              int32_t p1, int32_t p2) {
-    CProjNode* node = doc.NewNode();
-    node->m_strName = name;
-    node->m_nType = type;
-    node->m_strFile = file;
-    node->m_nParam1 = p1;
-    node->m_nParam2 = p2;
-    HTREEITEM item = doc.m_pTree->InsertItem(name, CWkspTreeDoc::GetNodeImage(type, 'N'), parent);
-    doc.m_pTree->SetItemData(item, node);
-    return item;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +54,7 @@ int main(int argc, char** argv) {
     std::string pattern = (fs::temp_directory_path() / "bench-projecttree-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return 1;
     const std::string folder = pattern;
-    FileServices services;
+    bench::QuietServices services(true);
     Scripted dialogs;
     Yes boxes;
     dialogs.base = folder + "/";
@@ -102,24 +62,14 @@ int main(int argc, char** argv) {
     doc.NewProject();
     if (!doc.m_bProjectOpen) return 1;
     const int kPerKind = 250;
-    HTREEITEM types = doc.FindNodeByName(kNoItem, kLabelDataTypes, NODE_DATATYPE_FOLDER);
-    HTREEITEM programs = doc.FindNodeByName(kNoItem, kLabelPrograms, NODE_PROGRAM_FOLDER);
-    HTREEITEM fbs = doc.FindNodeByName(kNoItem, kLabelFunctionBlocks, NODE_FB_FOLDER);
-    HTREEITEM functions = doc.FindNodeByName(kNoItem, kLabelFunctions, NODE_FUNCTION_FOLDER);
-    for (int i = 0; i < kPerKind; ++i) {
-        std::string n = std::to_string(1000 + i);
-        Add(doc, types, "Type" + n, NODE_STRUCT_TYPE, "Type" + n + "_D.st", 1, i);
-        HTREEITEM program = Add(doc, programs, "Prog" + n, NODE_PROGRAM, "", 1, i);
-        Add(doc, program, "Prog" + n, NODE_PROGRAM_PART, "Prog" + n + "_PV.st", 'V', 0);
-        Add(doc, program, "Prog" + n, NODE_PROGRAM_PART, "Prog" + n + "_PD.st", 'S', 0);
-        Add(doc, fbs, "Block" + n, NODE_FB, "Block" + n + "_B.st", 1, i + 1);
-        Add(doc, functions, "Func" + n, NODE_FUNCTION, "Func" + n + "_F.st", 1, i);
+    bench::FillBigProject(doc, kPerKind, 1000, [&](const std::string& n) {
         std::ofstream(folder + "/Big/Func" + n + "_F.st") << "FUNCTION Func" << n << " : INT\nEND_FUNCTION\n";
-    }
+    });
+    HTREEITEM functions = doc.FindNodeByName(kNoItem, kLabelFunctions, NODE_FUNCTION_FOLDER);
     doc.GetNode(functions)->m_nParam1 = kPerKind - 1;
     doc.SaveProject();
 
-    double fill = BestMs(5, [&] {
+    double fill = bench::BestMs(5, [&] {
         CWkspTreeView view(&doc);
         view.resize(300, 800);
         view.expandAll();
@@ -135,19 +85,19 @@ int main(int argc, char** argv) {
         std::string name = "Func0500x" + std::to_string(round);
         dialogs.name = name;
         doc.m_pTree->SelectItem(functions);
-        add = std::min(add, BestMs(1, [&] {
+        add = std::min(add, bench::BestMs(1, [&] {
             doc.AddPouNode(3);
             view.TreeModel()->Flush();
         }));
         HTREEITEM item = doc.FindNodeByName(functions, name, NODE_FUNCTION);
         dialogs.name = name + "r";
         doc.m_pTree->SelectItem(item);
-        rename = std::min(rename, BestMs(1, [&] {
+        rename = std::min(rename, bench::BestMs(1, [&] {
             doc.RenameNode();
             view.TreeModel()->Flush();
         }));
         doc.m_pTree->SelectItem(doc.FindNodeByName(functions, name + "r", NODE_FUNCTION));
-        remove = std::min(remove, BestMs(1, [&] {
+        remove = std::min(remove, bench::BestMs(1, [&] {
             doc.DeleteNode();
             view.TreeModel()->Flush();
         }));
