@@ -29,11 +29,13 @@
 #include "workbench/ServiceContext.h"
 #include "workbench/StudioSettings.h"
 #include "qtsupport/QtGbk.h"
+#include "qtsupport/SharedPrinter.h"
 #include "workbench/commands/CommandIds.h"
 #include "workbench/commands/CommandRules.h"
 #include "workbench/ui/ChildFrame.h"
 #include "workbench/ui/CommandBinder.h"
 #include "workbench/ui/OutputBar.h"
+#include "workbench/ui/PageSetupDlg.h"
 
 namespace plc {
 namespace {
@@ -272,6 +274,10 @@ void CMainFrame::InstallHandlers() {
     status.run = [this] { statusBar()->setVisible(!statusBar()->isVisible()); };
     status.checked = [this] { return statusBar()->isVisible(); };
     m_frameTarget.SetHandler(cmd::kStatusBar, std::move(status));
+    // One page set-up for every editor: they all print with the shared printer.
+    CommandHandler pageSetup;
+    pageSetup.run = [this] { RunPageSetup(SharedPrinter(), this); };
+    m_frameTarget.SetHandler(cmd::kPrintSetup, std::move(pageSetup));
     CommandHandler exit;
     exit.run = [this] { close(); };
     m_frameTarget.SetHandler(cmd::kExit, std::move(exit));

@@ -20,7 +20,7 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-TEST(ProjectFilesTest, TheSampleProjectRunsHeaterAndBlinkInTwoTasksWithTwoCoreTags) {
+TEST(ProjectFilesTest, TheSampleProjectRunsHeaterAndBlinkInTwoTasksWithTheCoresTags) {
     std::string error;
     auto project = ParseProjectDescription(ReadText(std::filesystem::path(PLC_SOURCE_DIR) / "examples/Sample.project"),
                                            &error);
@@ -35,7 +35,7 @@ TEST(ProjectFilesTest, TheSampleProjectRunsHeaterAndBlinkInTwoTasksWithTwoCoreTa
     EXPECT_EQ(control.programs[0].id, 1u);  // the POU ID of Heater.st's position markers
     EXPECT_EQ(project->tasks[1].programs[0].Name(), "Blink");
 
-    ASSERT_EQ(project->tags.size(), 2u);
+    ASSERT_EQ(project->tags.size(), 5u);
     EXPECT_EQ(project->tags[0].Name(), "Temperature");
     EXPECT_EQ(project->tags[0].type, kIoTagReal);
     EXPECT_TRUE(project->tags[0].IsInput());
@@ -43,6 +43,14 @@ TEST(ProjectFilesTest, TheSampleProjectRunsHeaterAndBlinkInTwoTasksWithTwoCoreTa
     EXPECT_EQ(project->tags[1].Name(), "HeaterPower");
     EXPECT_TRUE(project->tags[1].IsOutput());
     EXPECT_FALSE(project->tags[1].IsInput());
+    // The pump's button and door come in, its motor goes out.
+    const char* const names[] = {"StartButton", "DoorClosed", "PumpOn"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(project->tags[2 + i].Name(), names[i]);
+        EXPECT_EQ(project->tags[2 + i].type, kIoTagBool);
+        EXPECT_EQ(project->tags[2 + i].IsInput(), i < 2) << names[i];
+        EXPECT_EQ(project->tags[2 + i].IsOutput(), i == 2) << names[i];
+    }
 }
 
 TEST(ProjectFilesTest, EntriesTakeCommentsDefaultIdsGbkNamesAndEveryAccess) {
