@@ -43,6 +43,10 @@ public:
     int m_nCompiling = 0;
 
     bool IsCompiling() const override { return m_nCompiling != 0; }
+    int GetOnline() const override { return m_nOnline; }
+    int GetRunState() const override { return m_nRunState; }
+    int GetDebugState() const override { return m_nDebugState; }
+    int GetMonitoring() const override { return m_nMonitoring; }
     ICommClient* GetCommClient() override { return m_pClient; }
     // The compile service as the editors call it.
     IEditorCompileService* GetCompileService() override;

@@ -43,6 +43,13 @@ class IEditorServiceContext {
 public:
     virtual ~IEditorServiceContext() = default;
     virtual bool IsCompiling() const = 0;
+    // The connection to the runtime as the editors' gates read it: online,
+    // run state (0 stopped, 1 running, 2 paused), debug state (0 not
+    // debugging) and monitoring; all 0 while offline.
+    virtual int GetOnline() const { return 0; }
+    virtual int GetRunState() const { return 0; }
+    virtual int GetDebugState() const { return 0; }
+    virtual int GetMonitoring() const { return 0; }
     virtual ICommClient* GetCommClient() = 0;
     virtual IEditorCompileService* GetCompileService() = 0;
 };

@@ -25,5 +25,20 @@ TEST(ServiceContextTest, TheEditorsReadTheContextWhileItLives) {
     EXPECT_FALSE(SendBreakpoint(true, 6, 1, 3));
 }
 
+TEST(ServiceContextTest, TheEditorsReadEachConnectionFlagAsItIs) {
+    PollEventLoop loop;
+    CServiceContext context(loop);
+    const IEditorServiceContext& seen = *GetEditorServiceContext();
+    EXPECT_EQ(seen.GetOnline() + seen.GetRunState() + seen.GetDebugState() + seen.GetMonitoring(), 0);
+    context.m_nOnline = 1;
+    context.m_nRunState = 2;
+    context.m_nDebugState = 3;
+    context.m_nMonitoring = 4;
+    EXPECT_EQ(seen.GetOnline(), 1);
+    EXPECT_EQ(seen.GetRunState(), 2);
+    EXPECT_EQ(seen.GetDebugState(), 3);
+    EXPECT_EQ(seen.GetMonitoring(), 4);
+}
+
 }  // namespace
 }  // namespace plc
