@@ -56,12 +56,6 @@ void CLadderEditorView::OnDocumentClosing() {
     m_bAttached = false;
 }
 
-bool CLadderEditorView::IsEditAllowed() const {
-    if (m_gate) return m_gate();
-    IEditorServiceContext* context = GetEditorServiceContext();
-    return context && !context->IsCompiling();
-}
-
 void CLadderEditorView::RegisterCells(int32_t column, int32_t row, int32_t width, int32_t height, CLadderNode* node) {
     m_doc.GetGrid().SetRange(column, row, width, height, node);
 }
@@ -143,6 +137,7 @@ void CLadderEditorView::OnDraw(IPainter& painter, const PaintRect& exposed) {
     painter.SetTextColour(0x000000);
     painter.SetFont(LadderElementFont());
     m_doc.GetGrid().Clear();
+    m_bLayoutStale = false;
     auto& rungs = m_doc.GetRungs();
     if (rungs.empty()) return;
 

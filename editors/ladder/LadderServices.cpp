@@ -25,6 +25,9 @@ void CLadderMessageBoxes::Show(const std::string& text, const std::string& title
     case LadderIcon::Error:
         request.icon = MessageBoxIcon::Error;
         break;
+    case LadderIcon::None:
+        request.icon = MessageBoxIcon::None;
+        break;
     default:
         request.icon = MessageBoxIcon::Information;
         break;

@@ -7,7 +7,7 @@
 
 namespace plc {
 
-enum class LadderIcon { Warning, Question, Information, Error };
+enum class LadderIcon { Warning, Question, Information, Error, None };
 
 class ILadderMessages {
 public:

@@ -110,10 +110,13 @@ public:
     struct Message {
         std::string text;
         LadderIcon icon;
+        std::string title;
     };
     RecordingMessages() { SetLadderMessages(this); }
     ~RecordingMessages() override { SetLadderMessages(nullptr); }
-    void Show(const std::string& text, const std::string&, LadderIcon icon) override { shown.push_back({text, icon}); }
+    void Show(const std::string& text, const std::string& title, LadderIcon icon) override {
+        shown.push_back({text, icon, title});
+    }
     std::vector<Message> shown;
 };
 
@@ -123,8 +126,12 @@ class FakeLadderServices : public IEditorServiceContext, public IEditorCompileSe
 public:
     FakeLadderServices() { SetEditorServiceContext(this); }
     ~FakeLadderServices() override { SetEditorServiceContext(nullptr); }
-    bool IsCompiling() const override { return false; }
-    ICommClient* GetCommClient() override { return nullptr; }
+    bool IsCompiling() const override { return compiling; }
+    int GetOnline() const override { return online; }
+    int GetRunState() const override { return runState; }
+    int GetDebugState() const override { return debugState; }
+    int GetMonitoring() const override { return monitoring; }
+    ICommClient* GetCommClient() override { return client; }
     IEditorCompileService* GetCompileService() override { return this; }
     std::string GetDeclarationText(int, int, int declClass) override { return declClass == 6 ? "locals" : "globals"; }
     std::vector<DeclaredVariable> ListVariables(const std::string&, bool global) override {
@@ -140,6 +147,9 @@ public:
         return true;
     }
     bool editAllowed = true;
+    bool compiling = false;
+    int online = 0, runState = 0, debugState = 0, monitoring = 0;
+    ICommClient* client = nullptr;
     std::vector<CVarDef> locals;
     std::vector<CVarDef> globals;
     std::map<std::string, std::string> values;
