@@ -4,6 +4,7 @@
 
 #include "platform/Archive.h"
 #include "editors/fbd/FBDFormat.h"
+#include "editors/fbd/FBDNet.h"
 
 namespace plc {
 
@@ -141,6 +142,8 @@ void CFBDBlock::MoveBy(int dx, int dy) {
     CFBDObject::MoveBy(dx, dy);
     for (FBDPin& p : m_inputPins) p.point = {p.point.x + dx, p.point.y + dy};
     for (FBDPin& p : m_outputPins) p.point = {p.point.x + dx, p.point.y + dy};
+    for (FBDPin& p : m_inputPins) FollowSinkPin(p, dx, dy, false);
+    for (FBDPin& p : m_outputPins) FollowSourcePin(p, dx, dy);
 }
 
 bool CFBDBlock::GetText(std::string& text, int kind, int pin) const {

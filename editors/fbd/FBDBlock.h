@@ -26,6 +26,16 @@ public:
     void ResolveLinks(const FBDObjectArray& elements) override;
     std::string GetDataType(int kind, int pin) const override;
     void Layout(const IFBDTextMetric* noteMetric = nullptr) override;
+    void Draw(IPainter& painter) override;
+    void ShowOutline(IPainter& painter) override;
+    void HideOutline(IPainter& painter) override;
+    int RemoveFromDiagram(FBDObjectArray& elements) override;
+    // Function blocks only: the value of every port beside its pin.
+    void DrawOnlineValues(IPainter& painter, const std::string& ownerName, FBDValueBox box,
+                          const FBDValueLookup& valueOf) const;
+    // The monitored name of a port: instance.port for a global instance,
+    // else owner.instance.port.
+    std::string PortValueName(const std::string& ownerName, const std::string& port) const;
 
     void SetInterface(const CPouInterface& pouInterface);
     const CPouInterface& GetInterface() const { return m_interface; }

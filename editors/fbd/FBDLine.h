@@ -17,6 +17,11 @@ public:
     void PrepareStore() override;
     void ResolveLinks(const FBDObjectArray& elements) override;
     void Layout(const IFBDTextMetric* noteMetric = nullptr) override;
+    void Draw(IPainter& painter) override;
+    void MoveBy(int dx, int dy) override;
+    void ShowOutline(IPainter& painter) override;
+    void HideOutline(IPainter& painter) override;
+    int RemoveFromDiagram(FBDObjectArray& elements) override;
 
     bool IsHorizontal() const { return m_bHorizontal != 0; }
     FBDPoint GetEnd() const { return m_ptEnd; }

@@ -16,6 +16,8 @@ public:
     bool GetText(std::string& text, int, int) const override { text = m_strText; return true; }
     bool SetText(const std::string& text, int, int) override { m_strText = text; return true; }
     void Layout(const IFBDTextMetric* noteMetric = nullptr) override;
+    void Draw(IPainter& painter) override;
+    void ShowOutline(IPainter&) override { m_bOutlineShown = 1; }
 
     const std::string& GetNoteText() const { return m_strText; }
     // What is drawn: the text as a comment.

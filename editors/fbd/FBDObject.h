@@ -2,6 +2,7 @@
 // point record and the small geometry types they share.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,14 @@ enum : int {
 inline constexpr int kFBDMaxCoordinate = 1000000;
 
 using FBDObjectArray = std::vector<std::unique_ptr<CFBDObject>>;
+
+// The value text of a monitored name, for the online display.
+using FBDValueLookup = std::function<std::string(const std::string& name)>;
+// What the online display draws with: the value font's box of six "A"s.
+struct FBDValueBox {
+    int width = 0;
+    int height = 0;
+};
 
 class CFBDObject : public CObject {
 public:

@@ -5,6 +5,7 @@
 #include "platform/Archive.h"
 #include "editors/fbd/FBDFormat.h"
 #include "editors/fbd/FBDLine.h"
+#include "editors/fbd/FBDNet.h"
 
 namespace plc {
 
@@ -51,6 +52,8 @@ FBDPoint CFBDVar::GetPinPoint(int kind, int) const {
 void CFBDVar::MoveBy(int dx, int dy) {
     CFBDObject::MoveBy(dx, dy);
     m_ptRight = {m_ptRight.x + dx, m_ptRight.y + dy};
+    if (m_nKind == kFBDVarOutput) FollowSinkPin(m_pin, dx, dy, true);
+    if (m_nKind == kFBDVarInput) FollowSourcePin(m_pin, dx, dy);
 }
 
 bool CFBDVar::GetText(std::string& text, int, int) const {

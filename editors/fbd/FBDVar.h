@@ -30,6 +30,14 @@ public:
     void ResolveLinks(const FBDObjectArray& elements) override;
     std::string GetDataType(int, int) const override { return m_strType; }
     void Layout(const IFBDTextMetric* noteMetric = nullptr) override;
+    void Draw(IPainter& painter) override;
+    void ShowOutline(IPainter& painter) override;
+    void HideOutline(IPainter& painter) override;
+    int RemoveFromDiagram(FBDObjectArray& elements) override;
+    void DrawOnlineValue(IPainter& painter, const std::string& ownerName, FBDValueBox box,
+                         const FBDValueLookup& valueOf) const;
+    // The name alone for a global, else owner.name.
+    std::string ValueName(const std::string& ownerName) const;
 
     const std::string& GetName() const { return m_strName; }
     int GetKind() const { return m_nKind; }
