@@ -157,7 +157,7 @@ bool CFBDDoc::SetOnlineDisplay(bool on) {
     if (on) MarkScopes();
     for (IFBDDocView* view : GetFBDViews()) {
         if (on)
-            view->EndRename();
+            view->EndRenameForOnline();
         else
             view->Redraw();
     }

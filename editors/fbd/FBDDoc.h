@@ -22,8 +22,9 @@ class IFBDDocView : public IPouDocView {
 public:
     // Redraws the online values of the diagram under the owner's name.
     virtual void RedrawOnlineValues(const std::string& ownerName) = 0;
-    // Ends an in-place rename in progress.
-    virtual void EndRename() = 0;
+    // Ends an in-place rename in progress without an undo snapshot (the
+    // online display is being switched on).
+    virtual void EndRenameForOnline() = 0;
     // Activates the view's frame window.
     virtual void ActivateFrame() = 0;
 };

@@ -147,16 +147,17 @@ bool IsUnselectedLine(CFBDObject* object) {
     return line && !line->IsSelected();
 }
 
+// A shift by nothing leaves the end free for a later shift of this step.
 void ShiftStart(CFBDLine& line, int dx, int dy) {
     FBDPin& start = line.GetStartPin();
-    if (start.mark) return;
+    if (start.mark || (dx == 0 && dy == 0)) return;
     start.mark = 1;
     const FBDPoint p = line.GetPosition();
     line.SetPosition(p.x + dx, p.y + dy);
 }
 
 void ShiftEnd(CFBDLine& line, int dx, int dy) {
-    if (line.m_bEndShifted) return;
+    if (line.m_bEndShifted || (dx == 0 && dy == 0)) return;
     line.m_bEndShifted = 1;
     const FBDPoint p = line.GetEnd();
     line.SetEnd({p.x + dx, p.y + dy});

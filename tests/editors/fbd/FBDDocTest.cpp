@@ -36,7 +36,7 @@ public:
     void ClampToDocument() override {}
     void OnDocumentUpdate() override { calls.push_back("Update"); }
     void RedrawOnlineValues(const std::string& owner) override { calls.push_back("Values " + owner); }
-    void EndRename() override { calls.push_back("EndRename"); }
+    void EndRenameForOnline() override { calls.push_back("EndRename"); }
     void ActivateFrame() override { calls.push_back("Activate"); }
     std::vector<std::string> calls;
 };
