@@ -921,23 +921,23 @@ void CFBDView::OnDelete() {
     m_bHasSelection = false;
 }
 
-void CFBDView::OnUndo() {
+void CFBDView::StepHistory(bool redo) {
     EndRename();
-    if (!IsEditingAllowed() || m_pDoc->GetUndo().GetUndoCount() < 2) return;
+    CSnapshotUndo& undo = m_pDoc->GetUndo();
+    if (!IsEditingAllowed() || !(redo ? undo.CanRedo() : undo.CanUndo())) return;
+    // The objects are loaded anew: a connection drawn from one cannot go on.
     AbandonConnection();
-    m_pDoc->GetUndo().Undo();
+    if (redo)
+        undo.Redo();
+    else
+        undo.Undo();
     m_bHasSelection = CountSelected() > 0;
     m_host.RequestRedraw();
 }
 
-void CFBDView::OnRedo() {
-    EndRename();
-    if (!IsEditingAllowed() || !m_pDoc->GetUndo().CanRedo()) return;
-    AbandonConnection();
-    m_pDoc->GetUndo().Redo();
-    m_bHasSelection = CountSelected() > 0;
-    m_host.RequestRedraw();
-}
+void CFBDView::OnUndo() { StepHistory(false); }
+
+void CFBDView::OnRedo() { StepHistory(true); }
 
 // ---- Breakpoints and the debug position ----
 

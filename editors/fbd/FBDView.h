@@ -284,6 +284,7 @@ private:
     void Snapshot();
     void EndRenameWithSnapshot();
     void AbandonConnection();
+    void StepHistory(bool redo);
     void ForgetObjects();
     FBDPoint ToDevice(FBDPoint logical) const;
     FBDRect ToDevice(const FBDRect& logical) const;
