@@ -243,14 +243,29 @@ int CIniFile::GetInt(std::string_view section, std::string_view key, int default
     return static_cast<int>(value);
 }
 
-bool CIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value,
+namespace {
+
+// The value as its line holds it: quoted when reading would otherwise lose
+// something (blanks at either end, or quotes of its own around it), so that
+// every value reads back as written.
+std::string StoredValue(std::string_view value) {
+    const bool quotedAlready =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    if (Trim(value) == value && !quotedAlready) return std::string(value);
+    return "\"" + std::string(value) + "\"";
+}
+
+}  // namespace
+
+bool CIniFile::WriteString(std::string_view section, std::string_view key, std::string_view rawValue,
                            std::string* error) {
-    if (const char* bad = CheckTexts(section, key, value)) {
+    if (const char* bad = CheckTexts(section, key, rawValue)) {
         if (error) *error = bad;
         return false;
     }
     section = Trim(section);
     key = Trim(key);
+    const std::string value = StoredValue(rawValue);
 
     std::lock_guard<std::mutex> lock(WriteMutex());
     std::optional<std::string> content;

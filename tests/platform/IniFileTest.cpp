@@ -95,6 +95,23 @@ TEST_F(IniFileTest, WriteCreatesTheFileAndTheSection) {
     EXPECT_EQ(f.GetInt("VM_PRO_CFG", "AUTORUN", 0), 1);
 }
 
+TEST_F(IniFileTest, EveryValueReadsBackAsWritten) {
+    CIniFile f(path);
+    const struct {
+        const char* value;
+        const char* line;
+    } rows[] = {
+        {"plain", "K=plain"},          {"   ", "K=\"   \""},       {" a b ", "K=\" a b \""},
+        {"\tx", "K=\"\tx\""},          {"\"q\"", "K=\"\"q\"\""}, {"'q'", "K=\"'q'\""},
+        {"a \"b\"", "K=a \"b\""},      {"", "K="},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(f.WriteString("S", "K", r.value)) << r.value;
+        EXPECT_EQ(f.GetString("S", "K", "?"), r.value);
+        EXPECT_EQ(Content(), std::string("[S]\n") + r.line + "\n") << r.value;
+    }
+}
+
 TEST_F(IniFileTest, WriteChangesOnlyItsOwnLine) {
     const std::string before =
         "; kept as it is\r\n"
