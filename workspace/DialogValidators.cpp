@@ -134,6 +134,10 @@ TaskCheck CheckTask(const TaskFields& f) {
     const std::string name = TrimSpaces(f.name);
     if (!IsIdentifier(name))
         return {std::nullopt, Refuse("任务名称不能输入空！", kTitleWarning, false, kTaskNameField)};
+    // A longer name is refused rather than cut: a cut name could equal
+    // another task's, or no longer be the name the user meant.
+    if (name.size() > static_cast<size_t>(kMaxTaskNameChars))
+        return {std::nullopt, Refuse("任务名称不能超过21个字符！", kTitleWarning, false, kTaskNameField)};
     if (!AllDigits(f.interval) || FieldNumber(f.interval) < 20)
         return {std::nullopt, Refuse("循环间隔不能输入小于20ms的数,请重新输入！", kTitleWarning, false,
                                      kTaskIntervalField, "50")};
@@ -142,7 +146,7 @@ TaskCheck CheckTask(const TaskFields& f) {
         return {std::nullopt,
                 Refuse("优先级为1-5个级别的数,请重新输入！", kTitleWarning, false, kTaskPriorityField, "3")};
     TaskValues v;
-    v.name = name.substr(0, kMaxTaskNameChars);
+    v.name = name;
     v.interval = static_cast<uint32_t>(FieldNumber(f.interval));
     v.priority = static_cast<uint32_t>(priority);
     v.stack = f.stack >= 1 && f.stack <= 4 ? static_cast<uint32_t>(f.stack) : 2;

@@ -95,6 +95,9 @@ TEST(DialogValidatorsTest, TaskSettings) {
         {{"T", "50", "1", 2}, nullptr, nullptr}, {{"T", "50", "5", 2}, nullptr, nullptr},
         {{"T", "50", "6", 2}, priority, "3"},    {{"T", "50", "", 2}, priority, "3"},
         {{"", "50", "3", 2}, "任务名称不能输入空！", nullptr},
+        // 21 characters are the task record's limit; one more is refused, never cut.
+        {{std::string(21, 'T'), "50", "3", 2}, nullptr, nullptr},
+        {{std::string(22, 'T'), "50", "3", 2}, "任务名称不能超过21个字符！", nullptr},
     };
     for (const Row& r : rows) {
         TaskCheck c = CheckTask(r.in);
@@ -107,6 +110,8 @@ TEST(DialogValidatorsTest, TaskSettings) {
         EXPECT_EQ(c.refusal->title, "警告");
         EXPECT_EQ(c.refusal->resetValue, r.reset ? std::optional<std::string>(r.reset) : std::nullopt);
     }
+    EXPECT_EQ(CheckTask({std::string(21, 'T'), "50", "3", 2}).values->name, std::string(21, 'T'));
+    EXPECT_EQ(CheckTask({std::string(22, 'T'), "50", "3", 2}).refusal->focusField, kTaskNameField);
     TaskCheck none = CheckTask({"T", "100", "4", 0});
     ASSERT_TRUE(none.values);
     EXPECT_EQ(none.values->stack, 2u);
