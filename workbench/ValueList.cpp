@@ -22,6 +22,13 @@ bool WatchCommandEnabled(int id, bool online, bool hasSelection, int rowCount) {
     }
 }
 
+std::vector<ProjectVarRecord> ToProjectVarRecords(const std::vector<VarRecord>& records) {
+    std::vector<ProjectVarRecord> out;
+    out.reserve(records.size());
+    for (const VarRecord& r : records) out.push_back({r.name, r.type, r.owner});
+    return out;
+}
+
 std::string WatchDisplayName(const ProjectVarRecord& record) {
     if (record.owner == kGlobalOwner) return record.name;
     return record.owner + "." + record.name;

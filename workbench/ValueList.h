@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "workbench/EditList.h"
+#include "workspace/CompileService.h"
 
 namespace plc {
 
@@ -21,6 +22,10 @@ struct ProjectVarRecord {
 };
 
 inline constexpr char kGlobalOwner[] = "全局变量";
+
+// The project's variable records (CWkspTreeDoc::CollectVariables) as the
+// panes show them.
+std::vector<ProjectVarRecord> ToProjectVarRecords(const std::vector<VarRecord>& records);
 
 inline constexpr int kWatchListMode = 0;
 inline constexpr int kWorksheetListMode = 1;

@@ -44,10 +44,14 @@ public:
 };
 
 // One variable as ListVariables gives it (each text at most 255 bytes).
+// The project's variable list (CWkspTreeDoc::CollectVariables) adds the
+// owner: the program that declares it, or "全局变量"; ListVariables leaves
+// it empty.
 struct VarRecord {
     std::string name;
     std::string type;
     std::string initialValue;
+    std::string owner;
 };
 
 class CCompileService : public INotificationSink {

@@ -683,7 +683,7 @@ const std::vector<VarRecord>& CWkspTreeDoc::CollectVariables() {
                 }
                 const std::string wrapped = "PROGRAM " + program->m_strName + "\n" + *text + "\nEND_PROGRAM\n" + end;
                 for (VarRecord record : m_pCompileService->ListVariables(wrapped, false)) {
-                    record.initialValue = program->m_strName;
+                    record.owner = program->m_strName;
                     m_aVarRecords.push_back(std::move(record));
                 }
             }
@@ -697,7 +697,7 @@ const std::vector<VarRecord>& CWkspTreeDoc::CollectVariables() {
         return m_aVarRecords;
     }
     for (VarRecord record : m_pCompileService->ListVariables(*text + end, true)) {
-        record.initialValue = kLabelGlobals;
+        record.owner = kLabelGlobals;
         m_aVarRecords.push_back(std::move(record));
     }
     return m_aVarRecords;

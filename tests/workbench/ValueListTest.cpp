@@ -43,6 +43,21 @@ TEST(ValueListTest, WatchMenuGreying) {
     }
 }
 
+TEST(ValueListTest, TheProjectsRecordsKeepTheirOwnerForTheWorksheet) {
+    const std::vector<VarRecord> records = {{"a", "INT", "5", "Heater"}, {"g", "REAL", "", kGlobalOwner}};
+    CValueList sheet(kWorksheetListMode);
+    sheet.RebuildWorksheet(ToProjectVarRecords(records));
+    ASSERT_EQ(sheet.RowCount(), 2);
+    EXPECT_EQ(sheet.CellText(0, 0), "a");
+    EXPECT_EQ(sheet.CellText(0, 1), "Heater");  // the owner, not the initial value
+    EXPECT_EQ(sheet.CellText(0, 3), "INT");
+    EXPECT_EQ(sheet.CellText(1, 1), kGlobalOwner);
+    CValueList watch(kWatchListMode);
+    watch.AddWatchVariables(ToProjectVarRecords(records));
+    EXPECT_EQ(watch.CellText(0, 0), "Heater.a");
+    EXPECT_EQ(watch.CellText(1, 0), "g");
+}
+
 TEST(ValueListTest, WatchAddsDisplayNamesOnce) {
     CValueList watch(kWatchListMode);
     const std::vector<ProjectVarRecord> chosen = {

@@ -629,13 +629,14 @@ TEST_F(TreeOperationsTest, CollectVariablesOfTheProgramsAndTheGlobals) {
     AddProgram("P");
     // A missing variable document gives an empty list.
     EXPECT_TRUE(doc.CollectVariables().empty());
-    services.sourceTexts[pdir + "P_PV.st"] = "VAR a : INT; b : BOOL; END_VAR";
+    services.sourceTexts[pdir + "P_PV.st"] = "VAR a : INT := 5; b : BOOL; END_VAR";
     EXPECT_TRUE(doc.CollectVariables().empty());  // the globals are missing too
     services.sourceTexts[pdir + "demo_GV.st"] = "VAR_GLOBAL g : INT; END_VAR";
     const std::vector<VarRecord>& rows = doc.CollectVariables();
     std::vector<std::string> got;
-    for (const VarRecord& r : rows) got.push_back(r.name + ":" + r.type + ":" + r.initialValue);
-    EXPECT_EQ(got, (std::vector<std::string>{"a:INT:P", "b:BOOL:P", "g:INT:全局变量"}));
+    // Each record keeps its initial value; the owner is a field of its own.
+    for (const VarRecord& r : rows) got.push_back(r.name + ":" + r.type + ":" + r.initialValue + ":" + r.owner);
+    EXPECT_EQ(got, (std::vector<std::string>{"a:INT:5:P", "b:BOOL:0:P", "g:INT:0:全局变量"}));
     doc.SetCompileService(nullptr);
 }
 
