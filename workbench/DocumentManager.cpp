@@ -33,16 +33,22 @@ void CDocumentManager::Forget(CDocument* document) {
     m_documents.erase(it);
 }
 
+bool CDocumentManager::IsOpen(const CPouDoc* document) const {
+    if (std::find(m_closing.begin(), m_closing.end(), document) != m_closing.end()) return false;
+    return std::any_of(m_documents.begin(), m_documents.end(), [document](const auto& d) { return d.get() == document; });
+}
+
 void CDocumentManager::CloseDocument(CPouDoc* document) {
-    auto it = std::find_if(m_documents.begin(), m_documents.end(),
-                           [document](const auto& d) { return d.get() == document; });
-    if (it != m_documents.end()) document->OnCloseDocument();
+    if (!IsOpen(document)) return;
+    m_closing.push_back(document);
+    document->OnCloseDocument();
+    m_closing.erase(std::remove(m_closing.begin(), m_closing.end(), document), m_closing.end());
 }
 
 void CDocumentManager::CloseAllDocuments() {
     while (!m_documents.empty()) {
         CPouDoc* last = m_documents.back().get();
-        last->OnCloseDocument();
+        CloseDocument(last);
         // A document whose close handler was replaced is dropped all the same.
         if (!m_documents.empty() && m_documents.back().get() == last) Forget(last);
     }
@@ -81,14 +87,17 @@ bool CDocumentManager::CreatePouDocument(const std::string& path, const std::str
     return saved;
 }
 
+bool CDocumentManager::SaveModified(CPouDoc& doc, IMessageBoxService& boxes) {
+    if (!doc.IsModified()) return true;
+    MessageBoxAnswer answer = boxes.Ask(
+        {"是否保存对 " + doc.GetTitle() + " 的更改?", "PELAGO", MessageBoxIcon::Question, MessageBoxButtons::YesNoCancel});
+    if (answer == MessageBoxAnswer::Cancel) return false;
+    return answer != MessageBoxAnswer::Yes || doc.DoFileSave();
+}
+
 bool CDocumentManager::SaveAllModified(IMessageBoxService& boxes) {
-    for (const auto& doc : m_documents) {
-        if (!doc->IsModified()) continue;
-        MessageBoxAnswer answer = boxes.Ask(
-            {"是否保存对 " + doc->GetTitle() + " 的更改?", "PELAGO", MessageBoxIcon::Question, MessageBoxButtons::YesNoCancel});
-        if (answer == MessageBoxAnswer::Cancel) return false;
-        if (answer == MessageBoxAnswer::Yes && !doc->DoFileSave()) return false;
-    }
+    for (const auto& doc : m_documents)
+        if (!SaveModified(*doc, boxes)) return false;
     return true;
 }
 

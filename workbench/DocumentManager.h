@@ -41,6 +41,12 @@ public:
     // The save prompt for each modified document (Yes saves, No skips,
     // Cancel stops); false when cancelled or a save failed.
     bool SaveAllModified(IMessageBoxService& boxes);
+    // The same prompt for one document; true when it is not modified.
+    static bool SaveModified(CPouDoc& document, IMessageBoxService& boxes);
+    // The open document with that path; null when none.
+    CPouDoc* FindOpen(const std::string& path) const { return Find(path); }
+    // True while the document is one of these and not closing already.
+    bool IsOpen(const CPouDoc* document) const;
     const std::vector<std::unique_ptr<CPouDoc>>& Documents() const { return m_documents; }
 
     bool CreatePouDocument(const std::string& path, const std::string& ownerName, const std::string& initialText,
@@ -57,6 +63,9 @@ private:
 
     std::vector<Factory> m_factories;
     std::vector<std::unique_ptr<CPouDoc>> m_documents;
+    // Documents inside their close: a view that goes while its document
+    // closes does not close it a second time.
+    std::vector<const CPouDoc*> m_closing;
 };
 
 }  // namespace plc

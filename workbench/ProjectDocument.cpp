@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "platform/NativePath.h"
+#include "workbench/ServiceContext.h"
+#include "workspace/DocumentServices.h"
 #include "workbench/commands/CommandIds.h"
 
 namespace plc {
@@ -18,17 +20,31 @@ bool SystemLibraryPresent(const std::filesystem::path& programDir) {
 CProjectDocument::CProjectDocument(const std::filesystem::path& programDir, IWorkspaceDialogs* dialogs,
                                    IDocumentServices* services, IMessageBoxService* boxes)
     : m_programDir(programDir),
-      m_doc(FromNativePath(programDir.string()).value_or(std::string()), dialogs, services, boxes) {}
+      m_pServices(services),
+      m_doc(FromNativePath(programDir.string()).value_or(std::string()), dialogs, services, boxes) {
+    m_doc.m_fnLockState = [this] { return TreeLockOf(g_pServiceContext, m_pBusy && m_pBusy->load() != 0); };
+    m_doc.m_fnSetDebugState = [](int32_t state) {
+        if (g_pServiceContext) g_pServiceContext->m_nDebugState = state;
+    };
+}
 
 bool CProjectDocument::NewProject() {
     m_doc.NewProject();
     return m_doc.m_bProjectOpen;
 }
 
+std::optional<std::string> CProjectDocument::GetDeclarationSource(int nodeType, int pouId, int varClass) {
+    const std::string path = m_doc.OpenDeclarationDoc(nodeType, pouId, varClass);
+    if (path.empty() || !m_pServices) return std::nullopt;
+    return m_pServices->GetPouSourceText(path, nodeType, pouId, false);
+}
+
 bool CProjectDocument::OnProjectCommand(int id) {
-    if (id != cmd::kSaveProjectAs) return false;
-    m_doc.OnProjectSaveAs();
-    return true;
+    if (id == cmd::kSaveProjectAs) {
+        m_doc.OnProjectSaveAs();
+        return true;
+    }
+    return m_doc.OnTreeCommand(id);
 }
 
 }  // namespace plc

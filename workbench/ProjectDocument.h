@@ -3,9 +3,13 @@
 // CWkspTreeDoc behind CProjectDocument, or a stand-in that only checks the
 // system library.
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <string>
 
+#include "workspace/CompileService.h"
 #include "workspace/WkspTreeDoc.h"
 
 namespace plc {
@@ -26,18 +30,26 @@ public:
     // Carries out one of the project commands the main frame passes on
     // (save as, new function, ...); false when it is not handled.
     virtual bool OnProjectCommand(int id) = 0;
+    // The project model's document behind it; null for a stand-in.
+    virtual CWkspTreeDoc* TreeDocument() { return nullptr; }
 };
 
 // True when library/stStdLib.lib in the program folder is a readable file.
 bool SystemLibraryPresent(const std::filesystem::path& programDir);
 
-// The project document of the workbench: the project model's document.
-class CProjectDocument : public IProjectDocument {
+// The project document of the workbench: the project model's document. Its
+// tree is locked by the service context's flags (g_pServiceContext) and by
+// the busy flag given (the download's run), and a stop position it shows
+// sets the context's debug state.
+class CProjectDocument : public IProjectDocument, public ICompileServiceHost {
 public:
     CProjectDocument(const std::filesystem::path& programDir, IWorkspaceDialogs* dialogs, IDocumentServices* services,
                      IMessageBoxService* boxes);
 
     CWkspTreeDoc& Document() { return m_doc; }
+    CWkspTreeDoc* TreeDocument() override { return &m_doc; }
+    // The frame's busy flag; none: never busy.
+    void SetBusyFlag(const std::atomic<int>* busy) { m_pBusy = busy; }
 
     bool CheckSystemLibrary() override { return SystemLibraryPresent(m_programDir); }
     bool IsProjectOpen() const override { return m_doc.m_bProjectOpen; }
@@ -46,12 +58,20 @@ public:
     bool SaveProject() override { return m_doc.SaveProject(); }
     void CloseProject() override { m_doc.CloseProject(); }
     std::string GetProjectName() const override { return m_doc.GetProjectName(); }
-    // Save as; the other project commands come with the project tree.
+    // Save as, and the insert commands 32800-32802 and the IO-tag mapping
+    // 32808 on the tree; the imports come with the libraries.
     bool OnProjectCommand(int id) override;
+
+    // ICompileServiceHost: the compile service's variable lists and
+    // declaration texts come from the project's tree and its documents.
+    std::vector<std::string> GetPouFileList(int kind) override { return m_doc.GetPouFileList(kind); }
+    std::optional<std::string> GetDeclarationSource(int nodeType, int pouId, int varClass) override;
 
 private:
     std::filesystem::path m_programDir;
+    IDocumentServices* m_pServices;
     CWkspTreeDoc m_doc;
+    const std::atomic<int>* m_pBusy = nullptr;
 };
 
 // The stand-in: no project ever opens.

@@ -60,4 +60,15 @@ UiState WithContext(UiState state, const CServiceContext* context) {
     return state;
 }
 
+TreeLockState TreeLockOf(const CServiceContext* context, bool busy) {
+    TreeLockState lock;
+    lock.downloading = busy;
+    if (!context) return lock;
+    lock.debugState = context->m_nDebugState;
+    lock.monitoring = context->m_nMonitoring != 0;
+    lock.compiling = context->m_nCompiling != 0;
+    lock.runState = context->m_nRunState;
+    return lock;
+}
+
 }  // namespace plc

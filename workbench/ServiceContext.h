@@ -13,6 +13,7 @@
 #include "editors/text/EditorServices.h"
 #include "link/CommClient.h"
 #include "workbench/commands/UiState.h"
+#include "workspace/TreeEditLock.h"
 
 namespace plc {
 
@@ -70,5 +71,9 @@ extern CServiceContext* g_pServiceContext;
 
 // state with the context's presence and flags filled in (context may be null).
 UiState WithContext(UiState state, const CServiceContext* context);
+
+// The project tree's lock from the context's flags (none: nothing locks),
+// busy standing for a download's run.
+TreeLockState TreeLockOf(const CServiceContext* context, bool busy);
 
 }  // namespace plc

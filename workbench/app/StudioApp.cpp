@@ -10,12 +10,14 @@
 
 #include <cstdlib>
 
+#include "compiler/CompilerState.h"
 #include "editors/fbd/FBDDoc.h"
 #include "editors/ladder/LadderEditorDoc.h"
 #include "editors/text/EditorServices.h"
 #include "editors/text/ILandSTEditDoc.h"
 #include "qtsupport/QtEventLoop.h"
 #include "platform/Gbk.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramDir.h"
 #include "workbench/CommandLine.h"
 #include "workbench/DocumentTemplates.h"
@@ -28,6 +30,10 @@
 #include "workbench/ui/MainFrame.h"
 #include "workbench/ui/OutputBar.h"
 #include "workbench/ui/QtMessageBoxService.h"
+#include "workbench/ui/SplashWnd.h"
+#include "workspace/CompileService.h"
+#include "workspace/WkspTreeDoc.h"
+#include "workspace/ui/QtWorkspaceDialogs.h"
 
 namespace plc {
 namespace {
@@ -46,7 +52,9 @@ CStudioApp::CStudioApp(StudioAppSetup setup)
       m_recent(m_settings) {}
 
 CStudioApp::~CStudioApp() {
+    if (m_pFrame) SetOutputSink(nullptr);
     m_pOnline.reset();
+    DetachProjectServices();
     m_pFrame.reset();
     delete g_pServiceContext;
     g_pServiceContext = nullptr;
@@ -70,10 +78,20 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
     }
     // The editor documents' error boxes go the same way.
     SetEditorMessageBox(m_pBoxes);
+    // The splash may show unless the frame stays hidden.
+    CSplashWnd::EnableSplashScreen(m_setup.splash && !command.embedded);
     if (m_setup.projectDocument) {
         m_pProject = m_setup.projectDocument;
     } else {
-        m_pOwnProject = std::make_unique<CProjectDocument>(m_programDir, nullptr, this, m_pBoxes);
+        IWorkspaceDialogs* dialogs = m_setup.dialogs;
+        if (!dialogs) {
+            m_pQtDialogs = std::make_unique<CQtWorkspaceDialogs>(
+                nullptr, &m_settings, FromNativePath(m_programDir.string()).value_or(std::string()));
+            dialogs = m_pQtDialogs.get();
+        }
+        auto project = std::make_unique<CProjectDocument>(m_programDir, dialogs, this, m_pBoxes);
+        m_pTreeDoc = &project->Document();
+        m_pOwnProject = std::move(project);
         m_pProject = m_pOwnProject.get();
     }
 
@@ -104,9 +122,17 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
     seams.saveModifiedPrompt = [this] { return SaveAllModified(); };
     seams.closeAllDocuments = [this] { m_documents.CloseAllDocuments(); };
     seams.onlineCommand = [this](int id) { return m_pOnline && m_pOnline->Dispatch(id); };
+    seams.projectOpened = [this] {
+        if (m_pOnline) m_pOnline->OnProjectOpened();
+    };
+    seams.saveDocumentPrompt = [this](CPouDoc& document) { return CDocumentManager::SaveModified(document, *m_pBoxes); };
+    seams.closeDocument = [this](CPouDoc& document) { m_documents.CloseDocument(&document); };
+    seams.splash = true;
 
     m_pFrame = std::make_unique<CMainFrame>(std::move(seams));
     if (m_pQtBoxes) m_pQtBoxes->SetOwner(m_pFrame.get());
+    if (m_pQtDialogs) m_pQtDialogs->SetOwner(m_pFrame.get());
+    if (auto* own = dynamic_cast<CProjectDocument*>(m_pOwnProject.get())) own->SetBusyFlag(&m_pFrame->m_nBusy);
     if (!m_pFrame->Create()) {
         m_pBoxes->Ask({"装载系统库失败！", "系统错误", MessageBoxIcon::Error, MessageBoxButtons::Ok});
         m_pFrame.reset();
@@ -115,6 +141,9 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
     }
     InstallAppCommands();
     InstallDocumentFactories();
+    // The compiler's lines (compile, its errors, the runtime's messages) go
+    // to the message window.
+    SetOutputSink(&m_pFrame->OutputBar()->Sink());
 
     m_bEmbedded = command.embedded;
     if (!m_bEmbedded) {
@@ -132,23 +161,57 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
 
 int CStudioApp::ExitInstance() {
     SetEditorMessageBox(nullptr);
+    SetOutputSink(nullptr);
     if (m_pFrame) m_pFrame->SetTimerTick({});
     m_pOnline.reset();
+    DetachProjectServices();
     delete g_pServiceContext;
     g_pServiceContext = nullptr;
     m_pLoop.reset();
     return m_nExitCode;
 }
 
+void CStudioApp::DetachProjectServices() {
+    if (g_pServiceContext && g_pServiceContext->m_pCompileService) g_pServiceContext->m_pCompileService->SetHost(nullptr);
+    if (!m_pTreeDoc) return;
+    m_pTreeDoc->SetCompileService(nullptr);
+    m_pTreeDoc->SetCommClient(nullptr);
+    m_pTreeDoc->SetOutputPane(nullptr);
+}
+
 void CStudioApp::CreateOnlineCommands() {
-    static CLocalTargetLauncher launcher;
+    if (!m_pLauncher) m_pLauncher = std::make_unique<CLocalTargetLauncher>();
+    IOutputPane* output = &m_pFrame->OutputBar()->Pane();
+    if (m_pTreeDoc) {
+        // Compile and download reach the context's services through the project.
+        m_pTreeDoc->SetCompileService(g_pServiceContext->m_pCompileService);
+        m_pTreeDoc->SetCommClient(g_pServiceContext->m_pClient);
+        m_pTreeDoc->SetOutputPane(output);
+    }
+    // The compile service lists variables over the project's types and blocks.
+    if (auto* own = dynamic_cast<CProjectDocument*>(m_pOwnProject.get()))
+        g_pServiceContext->m_pCompileService->SetHost(own);
     OnlineSeams online;
     online.context = g_pServiceContext;
     online.client = g_pServiceContext->m_pClient;
-    online.output = &m_pFrame->OutputBar()->Pane();
+    online.output = output;
     online.boxes = m_pBoxes;
     online.documents = this;
-    online.launcher = &launcher;
+    online.watch = &m_pFrame->WatchList();
+    online.project = m_pTreeDoc;
+    online.launcher = m_pLauncher.get();
+    online.activePouName = [this] {
+        CChildFrame* child = m_pFrame ? m_pFrame->ActiveChild() : nullptr;
+        return child && child->Document() ? child->Document()->GetOwnerName() : std::string();
+    };
+    online.clearDocumentBreakpoints = [this] {
+        for (const auto& document : m_documents.Documents())
+            if (!document->ClearBreakpoints()) return false;
+        return true;
+    };
+    online.showProgramPosition = [this](const int32_t* position) {
+        if (m_pTreeDoc) m_pTreeDoc->OnStopPosition(position);
+    };
     online.programDir = m_programDir.native();
     online.readTargetName = [this] { return m_settings.Read(kSysConfigKey, "TargetNodeName", kTargetNameBytes); };
     online.post = [this](std::function<void()> work) {
@@ -220,6 +283,30 @@ bool CStudioApp::OpenDocumentFile(const std::string& path) {
 }
 
 void CStudioApp::AddToRecentFileList(const std::string& path) { m_recent.Add(path); }
+
+void CStudioApp::RefreshVariableWorksheet() {
+    if (m_pFrame) m_pFrame->RefreshVariableWorksheet();
+}
+
+bool CStudioApp::SetDocumentIdentity(const std::string& path, int nodeType, int pouId, int partKind,
+                                     const std::string& ownerName) {
+    CPouDoc* document = m_documents.FindOpen(path);
+    if (!document) return false;
+    document->SetNodeInfo(nodeType, pouId);
+    document->SetPartKind(partKind);
+    document->SetOwnerName(ownerName);
+    return true;
+}
+
+bool CStudioApp::SaveDocument(const std::string& path) {
+    CPouDoc* document = m_documents.FindOpen(path);
+    return !document || !document->IsModified() || document->DoFileSave();
+}
+
+bool CStudioApp::ShowDebugPosition(const std::string& path, int position) {
+    CPouDoc* document = m_documents.FindOpen(path);
+    return document && document->ShowDebugPosition(position);
+}
 
 void CStudioApp::ShowDocumentMenu(bool projectOpen) {
     if (m_pFrame) m_pFrame->ShowDocumentMenu(projectOpen);

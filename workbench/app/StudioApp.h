@@ -18,12 +18,16 @@
 
 namespace plc {
 
+class CLocalTargetLauncher;
 class CMainFrame;
 class COnlineCommands;
 class CQtMessageBoxService;
 class CServiceContext;
 class IMessageBoxService;
 class IProjectDocument;
+class CQtWorkspaceDialogs;
+class CWkspTreeDoc;
+class IWorkspaceDialogs;
 class QtEventLoop;
 
 struct StudioAppSetup {
@@ -31,8 +35,13 @@ struct StudioAppSetup {
     std::filesystem::path settingsFile;  // empty: the user's settings file
     // Where the boxes go; null: Qt boxes (logged to PELAGO_BOX_LOG when set).
     IMessageBoxService* boxes = nullptr;
-    // The project document; null: the stand-in that checks the system library.
+    // The project document; null: the project model's document over the
+    // workbench's dialogs.
     IProjectDocument* projectDocument = nullptr;
+    // The project model's dialogs; null: the Qt dialogs.
+    IWorkspaceDialogs* dialogs = nullptr;
+    // The splash at start (as far as the command line allows it).
+    bool splash = true;
 };
 
 class CStudioApp : public QObject, public IDocumentServices {
@@ -49,6 +58,8 @@ public:
     bool Embedded() const { return m_bEmbedded; }
 
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
+    // What starts the local runtime when going online; null before the context.
+    CLocalTargetLauncher* Launcher() const { return m_pLauncher.get(); }
     CDocumentManager& Documents() { return m_documents; }
     CStudioSettings& Settings() { return m_settings; }
     CRecentFileList& RecentFiles() { return m_recent; }
@@ -75,8 +86,13 @@ public:
     }
     void BroadcastOnlineState(bool online, bool refresh) override { m_documents.BroadcastOnlineState(online, refresh); }
     void ShowDocumentMenu(bool projectOpen) override;
-    void RefreshVariableWorksheet() override {}
+    void RefreshVariableWorksheet() override;
     void AddToRecentFiles(const std::string& path) override { AddToRecentFileList(path); }
+    bool FindOrOpenDocument(const std::string& path) override { return m_documents.FindOrOpenDocument(path) != nullptr; }
+    bool SetDocumentIdentity(const std::string& path, int nodeType, int pouId, int partKind,
+                             const std::string& ownerName) override;
+    bool SaveDocument(const std::string& path) override;
+    bool ShowDebugPosition(const std::string& path, int position) override;
 
 private:
     void InstallAppCommands();
@@ -86,6 +102,8 @@ private:
     // The online control over the context, the frame and its message window.
     void CreateOnlineCommands();
     void ShowAbout(QWidget* owner);
+    // The project document stops using the context's services.
+    void DetachProjectServices();
 
     StudioAppSetup m_setup;
     std::filesystem::path m_programDir;
@@ -94,11 +112,14 @@ private:
     CDocumentManager m_documents;
     std::unique_ptr<CQtMessageBoxService> m_pQtBoxes;
     IMessageBoxService* m_pBoxes = nullptr;
+    std::unique_ptr<CQtWorkspaceDialogs> m_pQtDialogs;
     std::unique_ptr<IProjectDocument> m_pOwnProject;
     IProjectDocument* m_pProject = nullptr;
+    CWkspTreeDoc* m_pTreeDoc = nullptr;  // the project model's document, when there is one
     CCommandTarget m_appTarget;
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<QtEventLoop> m_pLoop;
+    std::unique_ptr<CLocalTargetLauncher> m_pLauncher;
     std::unique_ptr<COnlineCommands> m_pOnline;
     int m_nExitCode = 0;
     bool m_bEmbedded = false;

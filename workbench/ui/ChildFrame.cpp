@@ -1,8 +1,10 @@
 #include "workbench/ui/ChildFrame.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QTimer>
 
+#include "editors/text/PouDoc.h"
 #include "workbench/commands/CommandIds.h"
 #include "workbench/ui/MainFrame.h"
 
@@ -13,7 +15,36 @@ CChildFrame::CChildFrame(CMainFrame& frame, EditorViewKind kind, QWidget* view) 
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-CChildFrame::~CChildFrame() { m_frame.ChildGone(this); }
+CChildFrame::~CChildFrame() {
+    CPouDoc* document = m_pDocument;
+    if (document) document->RemoveView(&m_watch);
+    // The view goes first, so that the frame sees what views the document keeps.
+    if (QWidget* view = widget()) {
+        setWidget(nullptr);
+        delete view;
+    }
+    m_frame.ChildGone(this, document);
+}
+
+void CChildFrame::SetDocument(CPouDoc* document) {
+    if (m_pDocument) m_pDocument->RemoveView(&m_watch);
+    m_pDocument = document;
+    if (m_pDocument) m_pDocument->AddView(&m_watch);
+}
+
+void CChildFrame::DocumentWatch::OnDocumentClosing() {
+    // The document goes: the window follows it, without asking.
+    m_child.m_pDocument = nullptr;
+    QMetaObject::invokeMethod(&m_child, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (!m_frame.CanCloseEditorWindow(*this)) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
 
 void CChildFrame::OnActivate(bool active) {
     if (m_kind == EditorViewKind::kFbd) m_frame.ShowEditorToolbar(cmd::kFbdToolbar, active);

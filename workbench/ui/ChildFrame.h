@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 
 #include "workbench/commands/CommandRouter.h"
+#include "workspace/Document.h"
 
 namespace plc {
 
@@ -32,9 +33,10 @@ public:
     // The routing target built from the view's own commands (IEditorCommands);
     // owned here so it lives as long as the view.
     CCommandTarget& ViewCommands() { return m_viewCommands; }
-    // The document shown (not owned); null for a window made by AddChild alone.
+    // The document shown (not owned); null for a window made by AddChild
+    // alone, or once the document has closed (the window then closes too).
     CPouDoc* Document() const { return m_pDocument; }
-    void SetDocument(CPouDoc* document) { m_pDocument = document; }
+    void SetDocument(CPouDoc* document);
 
     // The frame calls these when the child becomes or stops being active.
     void OnActivate(bool active);
@@ -42,8 +44,19 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Hears of the document's close for the window.
+    class DocumentWatch : public IDocumentView {
+    public:
+        explicit DocumentWatch(CChildFrame& child) : m_child(child) {}
+        void OnDocumentClosing() override;
+
+    private:
+        CChildFrame& m_child;
+    };
+
     CMainFrame& m_frame;
     EditorViewKind m_kind;
     CCommandTarget* m_pViewTarget = nullptr;
@@ -51,6 +64,7 @@ private:
     CCommandTarget m_frameTarget;
     CCommandTarget m_viewCommands;
     CPouDoc* m_pDocument = nullptr;
+    DocumentWatch m_watch{*this};
 };
 
 }  // namespace plc

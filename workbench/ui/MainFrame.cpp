@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -36,6 +36,16 @@
 #include "workbench/ui/CommandBinder.h"
 #include "workbench/ui/OutputBar.h"
 #include "workbench/ui/PageSetupDlg.h"
+#include "workbench/OnlineCommands.h"
+#include "workbench/ui/AddWatchDlg.h"
+#include "workbench/ui/EditListCtrl.h"
+#include "workbench/ui/SplashWnd.h"
+#include "workbench/ui/TargetNodeDlg.h"
+#include "workbench/ui/ToolbarDlg.h"
+#include "workbench/ui/ValueBar.h"
+#include "workspace/CompileService.h"
+#include "workspace/WkspTreeDoc.h"
+#include "workspace/ui/WkspTreeView.h"
 
 namespace plc {
 namespace {
@@ -51,17 +61,25 @@ QString String(int id) {
     return it == strings.end() ? QString() : FromGbk(it->second);
 }
 
-QTreeWidget* VariableList(const std::vector<const char*>& columns, QWidget* parent) {
-    auto* list = new QTreeWidget(parent);
-    list->setRootIsDecorated(false);
-    list->setColumnCount(static_cast<int>(columns.size()));
-    QStringList labels;
-    for (const char* c : columns) labels << FromGbk(c);
-    list->setHeaderLabels(labels);
-    for (int i = 0; i < list->columnCount(); ++i) list->setColumnWidth(i, 100);
-    list->header()->setStretchLastSection(true);
-    return list;
-}
+// The watch pane as the online commands drive it: shown while online,
+// emptied when monitoring or debugging stops, its values from the store.
+class WatchPane : public IWatchList {
+public:
+    WatchPane(QDockWidget* dock, CValueBar* bar) : m_pDock(dock), m_pBar(bar) {}
+    void Show() override { m_pDock->show(); }
+    void Hide() override { m_pDock->hide(); }
+    void Empty() override { m_pBar->List().DeleteAllRows(); }
+    void Refresh() override {
+        const CCompileService* store = g_pServiceContext ? g_pServiceContext->m_pCompileService : nullptr;
+        if (!store) return;
+        m_pBar->List().RefreshWatchValues(
+            [store](const std::string& name, char* text) { return store->FormatValue(name, text); });
+    }
+
+private:
+    QDockWidget* m_pDock;
+    CValueBar* m_pBar;
+};
 
 }  // namespace
 
@@ -113,8 +131,14 @@ bool CMainFrame::Create() {
     // The project pane first, then the system-library check.
     auto* projectTabs = new QTabWidget(this);
     projectTabs->setTabPosition(QTabWidget::South);
-    auto* tree = new QTreeWidget(projectTabs);
-    tree->setHeaderHidden(true);
+    QTreeView* tree = nullptr;
+    if (CWkspTreeDoc* doc = m_seams.projectDocument ? m_seams.projectDocument->TreeDocument() : nullptr) {
+        m_pTreeView = new CWkspTreeView(doc, projectTabs);
+        tree = m_pTreeView;
+    } else {
+        tree = new QTreeView(projectTabs);  // a stand-in document has no tree
+        tree->setHeaderHidden(true);
+    }
     tree->setObjectName(QStringLiteral("ProjectTree"));
     projectTabs->addTab(tree, QStringLiteral("Project"));
     AddPane(cmd::kProjectPane, "工程管理器", projectTabs, Qt::LeftDockWidgetArea, QSize(225, 100));
@@ -144,6 +168,7 @@ bool CMainFrame::Create() {
     connect(m_pIdle, &QTimer::timeout, this, [this] { UpdateCommands(); });
     m_pIdle->start(kIdleUpdateMs);
     UpdateCommands();
+    if (m_seams.splash) CSplashWnd::ShowSplashScreen(this);
     return true;
 }
 
@@ -193,11 +218,19 @@ void CMainFrame::CreatePanes() {
             if (popup->title() == FromGbk("视图(&V)")) popup->exec(output->mapToGlobal(at));
     });
 
-    m_pWorksheet = VariableList({"变量", "工作表", "IO地址", "类型", "注释"}, this);
+    m_pWorksheet = new CValueBar(kWorksheetListMode, {}, this);
     QDockWidget* sheet = AddPane(cmd::kWorksheetPane, "变量工作表", m_pWorksheet, Qt::BottomDockWidgetArea, QSize(300, 150));
     splitDockWidget(output, sheet, Qt::Horizontal);
-    m_pWatch = VariableList({"变量", "数值", "类型"}, this);
+    CValueBar::Seams watchSeams;
+    watchSeams.isOnline = [] { return g_pServiceContext && g_pServiceContext->m_nOnline != 0; };
+    watchSeams.chooseWatchVariables = [this](QWidget* owner) {
+        CAddWatchDlg dialog(ProjectVariables(), owner);
+        return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : std::vector<ProjectVarRecord>{};
+    };
+    watchSeams.dispatch = [this](int id) { m_router.Dispatch(id); };
+    m_pWatch = new CValueBar(kWatchListMode, std::move(watchSeams), this);
     QDockWidget* watch = AddPane(cmd::kWatchPane, "变量监视窗口", m_pWatch, Qt::BottomDockWidgetArea, QSize(300, 150));
+    m_pWatchList = std::make_unique<WatchPane>(watch, m_pWatch);
     splitDockWidget(sheet, watch, Qt::Horizontal);
     watch->hide();
     resizeDocks({output, sheet}, {400, 300}, Qt::Horizontal);
@@ -248,7 +281,18 @@ void CMainFrame::InstallHandlers() {
         SetRule(id, [this, id] {
             if (m_seams.onlineCommand) m_seams.onlineCommand(id);
         });
-    for (int id : {cmd::kStopCompiling, cmd::kSetRuntimeTarget, cmd::kToolbars}) SetRule(id);
+    SetRule(cmd::kStopCompiling);
+    SetRule(cmd::kSetRuntimeTarget, [this] { OnSetRuntimeTarget(); });
+    SetRule(cmd::kToolbars, [this] { OnToolbars(); });
+    // The watch menu: its own rules, carried out by the watch pane.
+    for (int id : {kAddWatchVariable, kDeleteWatchVariable, kClearWatchList}) {
+        CommandHandler h;
+        h.enabled = [this, id] { return m_pWatch && m_pWatch->IsCommandEnabled(id); };
+        h.run = [this, id] {
+            if (m_pWatch) m_pWatch->OnCommand(id);
+        };
+        m_frameTarget.SetHandler(id, std::move(h));
+    }
     for (int id : {cmd::kProjectPane, cmd::kMessageWindow, cmd::kWatchPane, cmd::kWorksheetPane}) {
         CommandHandler h;
         h.run = [this, id] { TogglePane(id); };
@@ -301,6 +345,37 @@ void CMainFrame::UpdateCommands() {
 }
 
 bool CMainFrame::TimerRunning() const { return m_pTimer && m_pTimer->isActive(); }
+
+std::vector<ProjectVarRecord> CMainFrame::ProjectVariables() {
+    CWkspTreeDoc* doc = m_seams.projectDocument ? m_seams.projectDocument->TreeDocument() : nullptr;
+    if (!doc) return {};
+    return ToProjectVarRecords(doc->CollectVariables());
+}
+
+void CMainFrame::RefreshVariableWorksheet() {
+    if (m_pWorksheet) m_pWorksheet->List().RebuildWorksheet(ProjectVariables());
+}
+
+void CMainFrame::OnSetRuntimeTarget() {
+    CTargetNodeDlg dialog(*m_seams.settings, *m_seams.boxes, this);
+    dialog.exec();
+}
+
+void CMainFrame::OnToolbars() {
+    auto bar = [this](int barId) -> QToolBar* {
+        for (auto& [resource, toolBar] : m_toolBars)
+            if (toolBar->objectName() == QString::number(barId)) return toolBar;
+        return nullptr;
+    };
+    CToolbarDlg::Seams seams;
+    seams.exists = [bar](int barId) { return bar(barId) != nullptr; };
+    seams.isVisible = [bar](int barId) { return bar(barId) && bar(barId)->isVisible(); };
+    seams.show = [bar](int barId, bool show) {
+        if (QToolBar* b = bar(barId)) b->setVisible(show);
+    };
+    CToolbarDlg dialog(std::move(seams), this);
+    dialog.exec();
+}
 
 QWidget* CMainFrame::GetOutputPane(int n) const {
     if (n == 1) return m_pWorksheet;
@@ -375,13 +450,24 @@ CChildFrame* CMainFrame::OpenEditorWindow(CPouDoc& document, int kind) {
     return child;
 }
 
-void CMainFrame::ChildGone(CChildFrame* child) {
+void CMainFrame::ChildGone(CChildFrame* child, CPouDoc* document) {
     m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
-    if (m_pActiveChild != child) return;
-    child->OnActivate(false);
-    m_pActiveChild = nullptr;
-    RouteToActiveChild();
-    if (!m_bDestroying) InstallMenuBar();
+    if (m_pActiveChild == child) {
+        child->OnActivate(false);
+        m_pActiveChild = nullptr;
+        RouteToActiveChild();
+        if (!m_bDestroying) InstallMenuBar();
+    }
+    // A document with no view left closes with its last window.
+    if (document && !m_bDestroying && !document->HasViews() && m_seams.closeDocument) m_seams.closeDocument(*document);
+}
+
+bool CMainFrame::CanCloseEditorWindow(const CChildFrame& child) {
+    CPouDoc* document = child.Document();
+    if (!document || !document->IsModified() || !m_seams.saveDocumentPrompt) return true;
+    for (QMdiSubWindow* window : m_children)
+        if (window != &child && static_cast<CChildFrame*>(window)->Document() == document) return true;
+    return m_seams.saveDocumentPrompt(*document);
 }
 
 void CMainFrame::RouteToActiveChild() {
@@ -491,13 +577,18 @@ bool CMainFrame::OpenProjectFile(const std::string& path) {
         return false;
     }
     if (m_seams.recentFiles) m_seams.recentFiles->Add(path);
+    ProjectOpened();
     return true;
+}
+
+void CMainFrame::ProjectOpened() {
+    if (m_seams.projectOpened) m_seams.projectOpened();
 }
 
 void CMainFrame::OnNewProject() {
     if (m_pOutput) m_pOutput->ClearAll();
-    m_seams.projectDocument->NewProject();
     m_nDownloaded = 0;
+    if (m_seams.projectDocument->NewProject()) ProjectOpened();
 }
 
 void CMainFrame::OnOpenProject() {
@@ -512,6 +603,7 @@ void CMainFrame::OnOpenProject() {
     if (m_seams.projectDocument->OpenProject(chosen)) {
         StoreProjectFolder(*m_seams.settings, chosen);
         if (m_seams.recentFiles) m_seams.recentFiles->Add(chosen);
+        ProjectOpened();
     }
 }
 
@@ -523,7 +615,7 @@ void CMainFrame::OnCloseProject() {
 }
 
 void CMainFrame::EmptyWorksheet() {
-    if (m_pWorksheet) m_pWorksheet->clear();
+    if (m_pWorksheet) m_pWorksheet->List().DeleteAllRows();
 }
 
 void CMainFrame::OnHelpTopics() {

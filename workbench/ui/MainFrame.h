@@ -16,6 +16,7 @@
 
 #include "workbench/commands/CommandRouter.h"
 #include "workbench/commands/ResourceScript.h"
+#include "workbench/ValueList.h"
 #include "workbench/commands/UiState.h"
 
 class QDockWidget;
@@ -25,12 +26,14 @@ class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
 
 namespace plc {
 
 class CChildFrame;
 class CPouDoc;
+class CValueBar;
+class CWkspTreeView;
+class IWatchList;
 class CCommandBinder;
 class COutputBar;
 class CServiceContext;
@@ -61,6 +64,16 @@ struct MainFrameSeams {
     // Carries out a compile, download or online command (the online control
     // of the workbench library); false when it does not take the id.
     std::function<bool(int id)> onlineCommand;
+    // A project was made or opened (the online control asks the runtime).
+    std::function<void()> projectOpened;
+    // The save prompt of one modified document whose last editor window
+    // closes; false when the user cancelled (the window stays). Empty: no prompt.
+    std::function<bool(CPouDoc& document)> saveDocumentPrompt;
+    // Closes a document that has no view left.
+    std::function<void(CPouDoc& document)> closeDocument;
+    // The splash shows at the end of the frame's creation (as far as the
+    // command line allows it).
+    bool splash = false;
 };
 
 class CMainFrame : public QMainWindow {
@@ -107,8 +120,24 @@ public:
     // The editor window showing document; null when it has none.
     CChildFrame* FindEditorWindow(const CPouDoc& document) const;
     // An editor window is being destroyed: it leaves the routing, and its
-    // toolbar goes when it was the active one.
-    void ChildGone(CChildFrame* child);
+    // toolbar goes when it was the active one; its document closes when it
+    // has no view left.
+    void ChildGone(CChildFrame* child, CPouDoc* document);
+    // An editor window is asked to close: the save prompt when it is the
+    // last window of its modified document; false keeps the window.
+    bool CanCloseEditorWindow(const CChildFrame& child);
+
+    // The project pane's tree view; null with a stand-in project document.
+    CWkspTreeView* TreeView() const { return m_pTreeView; }
+    CValueBar* Worksheet() const { return m_pWorksheet; }
+    CValueBar* Watch() const { return m_pWatch; }
+    // The watch pane as the online commands drive it.
+    IWatchList& WatchList() { return *m_pWatchList; }
+    // The worksheet lists the project's variables anew (empty without a project).
+    void RefreshVariableWorksheet();
+
+    // The active editor window; null when none.
+    CChildFrame* ActiveChild() const { return m_pActiveChild; }
 
     // The state the enabling rules read.
     UiState CurrentState() const;
@@ -152,6 +181,10 @@ private:
     void OnCloseAllWindows();
     void TogglePane(int id);
     void EmptyWorksheet();
+    void ProjectOpened();
+    std::vector<ProjectVarRecord> ProjectVariables();
+    void OnSetRuntimeTarget();
+    void OnToolbars();
 
     MainFrameSeams m_seams;
     const ResourceSet& m_resources;
@@ -168,8 +201,10 @@ private:
     std::map<int, QToolBar*> m_toolBars;
     std::map<int, QDockWidget*> m_panes;
     COutputBar* m_pOutput = nullptr;
-    QTreeWidget* m_pWorksheet = nullptr;
-    QTreeWidget* m_pWatch = nullptr;
+    CWkspTreeView* m_pTreeView = nullptr;
+    CValueBar* m_pWorksheet = nullptr;
+    CValueBar* m_pWatch = nullptr;
+    std::unique_ptr<IWatchList> m_pWatchList;
     QTimer* m_pTimer = nullptr;
     QTimer* m_pIdle = nullptr;
     std::function<void()> m_timerTick;

@@ -50,7 +50,10 @@ void CValueBar::contextMenuEvent(QContextMenuEvent* event) {
         action->setData(id);
         action->setEnabled(IsCommandEnabled(id));
     }
-    if (QAction* chosen = menu.exec(event->globalPos())) OnCommand(chosen->data().toInt());
+    QAction* chosen = menu.exec(event->globalPos());
+    if (!chosen) return;
+    if (m_seams.dispatch) m_seams.dispatch(chosen->data().toInt());
+    else OnCommand(chosen->data().toInt());
 }
 
 }  // namespace plc

@@ -19,6 +19,9 @@ public:
         std::function<bool()> isOnline;
         // Runs the add-watch dialog; the chosen records, empty when cancelled.
         std::function<std::vector<ProjectVarRecord>(QWidget* owner)> chooseWatchVariables;
+        // Where the watch menu's commands go (the frame's router); empty:
+        // straight to OnCommand.
+        std::function<void(int id)> dispatch;
     };
     CValueBar(int mode, Seams seams, QWidget* parent = nullptr);
     ~CValueBar() override;

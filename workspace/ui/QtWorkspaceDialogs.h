@@ -16,6 +16,8 @@ class CQtWorkspaceDialogs : public IWorkspaceDialogs {
 public:
     CQtWorkspaceDialogs(QWidget* owner, CStudioSettings* settings, std::string programDir)
         : m_pOwner(owner), m_pSettings(settings), m_strProgramDir(std::move(programDir)) {}
+    // The window that owns the dialogs (the main frame, once it exists).
+    void SetOwner(QWidget* owner) { m_pOwner = owner; }
 
     std::optional<NewProjectChoice> RunNewProjectDialog(NewProjectMode mode) override;
     std::optional<InsertPouChoice> RunInsertPouDialog(int kind) override;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "link/CommClient.h"
+#include "link/IoTagFile.h"
 #include "platform/EventLoop.h"
 #include "support/RecordingMessageBoxService.h"
 #include "support/RecordingOutputPane.h"
@@ -62,7 +63,8 @@ protected:
 };
 
 TEST_F(WorkbenchOnlineTest, CompileGoOnlineStartingTarvoDownloadRunMonitorAndGoOffline) {
-    ASSERT_FALSE(IsListening(kRuntimePort)) << "port 3210 is taken";
+    // Another program folder's run of this port may still be ending.
+    ASSERT_TRUE(WaitUntil([] { return !IsListening(kRuntimePort); }, 60000)) << "port 3210 is taken";
     fs::create_directories(programDir / "library");
     fs::copy_file(fs::path(PLC_SOURCE_DIR) / "resources" / "library" / "stStdLib.lib",
                   programDir / "library" / "stStdLib.lib");
@@ -85,9 +87,23 @@ TEST_F(WorkbenchOnlineTest, CompileGoOnlineStartingTarvoDownloadRunMonitorAndGoO
     HTREEITEM heater = Add(doc, programs, "Heater", NODE_PROGRAM, "", {1, 1, 0, 0});
     Add(doc, heater, "Heater", NODE_PROGRAM_PART, "Heater_PV.st", {'V', 0, 0, 0});
     Add(doc, heater, "Heater", NODE_PROGRAM_PART, "Heater_PD.st", {'S', 0, 0, 0});
-    parts.texts[projectDir + "Heater_PV.st"] = "VAR\n    Temperature : INT;\n    HeaterPower : INT;\nEND_VAR";
+    parts.texts[projectDir + "Heater_PV.st"] = "VAR\n    cycles : INT;\nEND_VAR";
     parts.texts[projectDir + "Heater_PD.st"] =
-        "@EBP,6,1,1,0\tTemperature := Temperature + 1;\n@EBP,6,1,1,1\tHeaterPower := Temperature * 2;\n";
+        "@EBP,6,1,1,0\tcycles := cycles + 1;\n@EBP,6,1,1,1\tHeaterPower := Temperature * 2.0;\n";
+    // The globals and the IO-tag file that maps the core's tags onto them: a
+    // project without that file loads with the runtime's "Error!" box.
+    std::ofstream(projectDir + "Sample_GV.st", std::ios::binary)
+        << "VAR_GLOBAL\n    Temperature : REAL;\n    HeaterPower : REAL;\nEND_VAR\n";
+    {
+        IoTagRecord temperature, power;
+        temperature.SetName("Temperature");
+        temperature.access = kIoAccessRead;
+        power.SetName("HeaterPower");
+        power.access = kIoAccessWrite;
+        const std::vector<uint8_t> tags = EncodeIoTags({temperature, power});
+        std::ofstream(projectDir + "Sample.cxt", std::ios::binary)
+            .write(reinterpret_cast<const char*>(tags.data()), static_cast<std::streamsize>(tags.size()));
+    }
     HTREEITEM tasks = doc.FindNodeByName(kNoItem, kLabelTasks, NODE_TASK_FOLDER);
     doc.GetNode(tasks)->m_nParam1 = 1;
     HTREEITEM control = Add(doc, tasks, "Control", NODE_TASK, "", {100, 1, 1, 1});
@@ -115,7 +131,7 @@ TEST_F(WorkbenchOnlineTest, CompileGoOnlineStartingTarvoDownloadRunMonitorAndGoO
     const int tarvoPid = launcher.LastChild();
     ASSERT_GT(tarvoPid, 0) << "Tarvo was not started by going online";
     auto endTarvo = [&] {
-        Remote({kRemoteCloseRequest});
+        Remote({kRemoteCloseRequest, "123456"});  // the value that asks it to close
         WaitUntil([&] { return ::waitpid(tarvoPid, nullptr, WNOHANG) == tarvoPid; }, 20000) ||
             (::kill(tarvoPid, SIGKILL), ::waitpid(tarvoPid, nullptr, 0), false);
     };
@@ -135,8 +151,9 @@ TEST_F(WorkbenchOnlineTest, CompileGoOnlineStartingTarvoDownloadRunMonitorAndGoO
     EXPECT_TRUE(WaitUntil(
         [&] {
             loop.ServeOnce(50);
-            return context.m_pCompileService->FormatValue("Heater.Temperature", value) ||
-                   context.m_pCompileService->FormatValue("Temperature", value);
+            // The global variable list comes only when the IO-tag file loaded.
+            return context.m_pCompileService->FormatValue("Temperature", value) &&
+                   context.m_pCompileService->FormatValue("HeaterPower", value);
         },
         15000))
         << GbkToUtf8Lossy(pane.Tab(2)) << " values " << context.m_pCompileService->ValueCount();

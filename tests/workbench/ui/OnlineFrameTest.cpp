@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QDockWidget>
 #include <QTabBar>
 
 #include <cstdlib>
@@ -19,6 +20,10 @@
 #include "workbench/commands/CommandIds.h"
 #include "workbench/ui/MainFrame.h"
 #include "workbench/ui/OutputBar.h"
+#include "workbench/ui/EditListCtrl.h"
+#include "workbench/ui/ValueBar.h"
+#include "workspace/CompileService.h"
+#include "link/MonitoredValueRecord.h"
 #include "workspace/MessageBoxService.h"
 
 namespace plc {
@@ -57,7 +62,7 @@ public:
     bool Disconnect() override { return true; }
     int SendCommand(char letter) override {
         calls.push_back(std::string(1, letter));
-        state = letter == 'O' ? state : letter == 'T' ? 'O' : letter;
+        state = letter == 'O' ? state : letter == 'T' || letter == 'S' ? 'O' : letter;
         return 1;
     }
     int SingleStep(const std::string&) override { return 1; }
@@ -103,6 +108,7 @@ protected:
         s.guard = &frame->m_bCommandGuard;
         s.busy = &frame->m_nBusy;
         s.downloaded = &frame->m_nDownloaded;
+        s.watch = &frame->WatchList();
         online = std::make_unique<COnlineCommands>(std::move(s));
         frame->SetTimerTick([this] { online->OnTimer(); });
     }
@@ -144,6 +150,70 @@ TEST_F(OnlineFrameTest, OnlineAndRunWriteTheInformationTab) {
         QTest::qWait(50);
         frame->grab().save(QString::fromUtf8(shots) + QStringLiteral("/online-tab2.png"));
     }
+}
+
+// A stored value of the name, as the runtime's notification gives it.
+void StoreValue(const std::string& name, double value) {
+    const MonitoredValueRecord record = MonitoredValueRecord::Real(name, value);
+    g_pServiceContext->m_pCompileService->AddValues(&record, 1);
+}
+
+TEST_F(OnlineFrameTest, TheWatchShowsOnlineRefreshesFromTheStoreAndEmptiesWhenMonitoringOrDebuggingStops) {
+    MakeOnline();
+    CValueList& watch = frame->Watch()->List();
+    EXPECT_FALSE(frame->Pane(cmd::kWatchPane)->isVisible());
+    ASSERT_TRUE(frame->Router().Dispatch(cmd::kStartOnline));
+    EXPECT_TRUE(frame->Pane(cmd::kWatchPane)->isVisible());
+    frame->m_nDownloaded = 1;
+    auto dispatch = [&](int id) {
+        frame->UpdateCommands();
+        return frame->Router().Dispatch(id);
+    };
+    // Monitoring: the timer's ticks fill the values the store knows.
+    watch.AddWatchVariables({{"power", "REAL", "Heater"}, {"Temperature", "REAL", "全局变量"}});
+    ASSERT_EQ(watch.RowCount(), 2);
+    ASSERT_TRUE(dispatch(cmd::kRun));
+    ASSERT_TRUE(dispatch(cmd::kOnlineMonitoring));
+    ASSERT_EQ(g_pServiceContext->m_nMonitoring, 1);
+    StoreValue("Heater.power", 1.5);
+    QTest::qWait(1100);  // two ticks of the frame's timer
+    EXPECT_EQ(watch.CellText(0, 1), "1.500000");
+    EXPECT_EQ(watch.CellText(1, 1), "");  // the store does not know it
+    ASSERT_TRUE(dispatch(cmd::kStopMonitoring));
+    EXPECT_EQ(watch.RowCount(), 0);
+    EXPECT_TRUE(frame->Pane(cmd::kWatchPane)->isVisible());
+    // Debugging: stopping it empties the watch as well.
+    ASSERT_TRUE(dispatch(cmd::kStop));
+    watch.AddWatchVariables({{"power", "REAL", "Heater"}});
+    ASSERT_TRUE(dispatch(cmd::kStartDebugging));
+    ASSERT_EQ(g_pServiceContext->m_nDebugState, 1);
+    ASSERT_TRUE(dispatch(cmd::kStopDebugging));
+    EXPECT_EQ(watch.RowCount(), 0);
+    EXPECT_EQ(g_pServiceContext->m_nDebugState, 0);
+    // Going offline hides the pane.
+    ASSERT_TRUE(dispatch(cmd::kCloseOnline));
+    EXPECT_FALSE(frame->Pane(cmd::kWatchPane)->isVisible());
+}
+
+TEST_F(OnlineFrameTest, TheWatchMenuGoesThroughTheRouterByItsRules) {
+    MakeOnline();
+    CValueList& watch = frame->Watch()->List();
+    auto enabled = [&](int id) { return frame->Router().Query(id).enabled; };
+    // Offline: all three greyed, whatever the list holds.
+    watch.AddWatchVariables({{"a", "INT", "P"}});
+    EXPECT_FALSE(enabled(kAddWatchVariable));
+    EXPECT_FALSE(enabled(kClearWatchList));
+    EXPECT_FALSE(frame->Router().Dispatch(kClearWatchList));
+    EXPECT_EQ(watch.RowCount(), 1);
+    ASSERT_TRUE(frame->Router().Dispatch(cmd::kStartOnline));
+    EXPECT_TRUE(enabled(kAddWatchVariable));
+    EXPECT_FALSE(enabled(kDeleteWatchVariable));  // no row selected
+    EXPECT_TRUE(enabled(kClearWatchList));
+    frame->Watch()->ListCtrl().selectRow(0);
+    EXPECT_TRUE(enabled(kDeleteWatchVariable));
+    EXPECT_TRUE(frame->Router().Dispatch(kDeleteWatchVariable));
+    EXPECT_EQ(watch.RowCount(), 0);
+    EXPECT_FALSE(enabled(kClearWatchList));  // empty
 }
 
 }  // namespace

@@ -177,7 +177,11 @@ TEST_F(TargetNodeDlgTest, EmptyWarnsAndBlanksAreStored) {
     dlg.accept();  // blanks are a name: no second warning, the dialog closes
     EXPECT_EQ(boxes.asked.size(), 1u);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_TRUE(Stored().has_value());
+    // The store keeps the blanks: the dialog shows them again, and going
+    // online reads them (and fails to connect).
+    EXPECT_EQ(Stored(), std::optional<std::string>("   "));
+    CTargetNodeDlg again(settings, boxes);
+    EXPECT_EQ(again.NameEdit().text(), QStringLiteral("   "));
 }
 
 TEST_F(TargetNodeDlgTest, TypingKeepsTo254BytesAndRefusesWhatGbkLacks) {
