@@ -10,44 +10,19 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Archive.h"
-#include "platform/ArchiveFile.h"
 #include "platform/NativePath.h"
 
 namespace plc {
 
 namespace {
 
-FileFaultHook& Hook() {
-    static FileFaultHook hook;
-    return hook;
-}
-
 // The native path, unless the fault hook fails the operation.
 std::optional<std::string> Native(const char* op, const std::string& path) {
-    if (Hook() && Hook()(op, path)) return std::nullopt;
+    if (FileFaultFails(op, path)) return std::nullopt;
     return ToNativePath(path);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
-
-bool FileFaultFails(const char* op, const std::string& path) { return Hook() && Hook()(op, path); }
-
-FileFaultHook SetFileFaultHook(FileFaultHook hook) {
-    std::swap(Hook(), hook);
-    return hook;
-}
 
 bool FileExists(const std::string& path) {
     std::optional<std::string> native = ToNativePath(path);
@@ -89,7 +64,7 @@ bool CopyFileNoReplace(const std::string& from, const std::string& to) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
-        if (!WriteAll(out, chunk, static_cast<size_t>(n))) {
+        if (!WriteAll(out, chunk, static_cast<size_t>(n), *dst)) {
             ok = false;
             break;
         }
@@ -142,22 +117,16 @@ std::optional<std::vector<std::string>> ListPlainFiles(const std::string& folder
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes) {
-    if (Hook() && Hook()(kFileOpRead, path)) return std::nullopt;
-    try {
-        return ReadArchiveFile(path, maxBytes);
-    } catch (const CFileException&) {
-        return std::nullopt;
-    }
+    std::optional<std::string> native = Native(kFileOpRead, path);
+    if (!native) return std::nullopt;
+    FileReadResult read = ReadFileBounded(*native, maxBytes, FileLinks::kFollow);
+    if (!read) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (Hook() && Hook()(kFileOpWrite, path)) return false;
-    try {
-        WriteArchiveFile(path, bytes);
-        return true;
-    } catch (const CFileException&) {
-        return false;
-    }
+    std::optional<std::string> native = Native(kFileOpWrite, path);
+    return native && ReplaceFileAtomically(*native, bytes.data(), bytes.size());
 }
 
 }  // namespace plc

@@ -4,33 +4,21 @@
 // files, removal of a folder tree that never follows links, whole-file reads
 // and atomic whole-file writes.
 //
-// Tests can make any single call fail through the fault hook: it is asked
-// with the operation's name and path before the operation runs, and a true
-// answer fails the call without touching anything.
+// Tests can make any single call fail through the fault hook of FileIo.h:
+// it is asked with the operation's name (kFileOp...) and GBK path before
+// the operation runs, and a true answer fails the call without touching
+// anything; the reads and writes below then ask it again for each of their
+// system calls.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/FileIo.h"
+
 namespace plc {
-
-// Operation names handed to the fault hook.
-inline constexpr char kFileOpCopy[] = "copy";
-inline constexpr char kFileOpMove[] = "move";
-inline constexpr char kFileOpList[] = "list";
-inline constexpr char kFileOpRemove[] = "remove";
-inline constexpr char kFileOpRead[] = "read";
-inline constexpr char kFileOpWrite[] = "write";
-inline constexpr char kFileOpMakeDir[] = "mkdir";
-
-using FileFaultHook = std::function<bool(const char* op, const std::string& path)>;
-// Replaces the hook (an empty one fails nothing); answers the previous one.
-FileFaultHook SetFileFaultHook(FileFaultHook hook);
-// True when the hook fails this call.
-bool FileFaultFails(const char* op, const std::string& path);
 
 bool FileExists(const std::string& path);       // any kind of entry
 bool IsDirectoryPath(const std::string& path);  // a folder (links followed)

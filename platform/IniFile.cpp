@@ -1,18 +1,12 @@
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/CaseInsensitive.h"
+#include "platform/FileIo.h"
 
 namespace plc {
 namespace {
@@ -87,28 +81,22 @@ std::vector<Line> SplitLines(const std::string& content) {
 // cannot be read or is too large.
 bool ReadContent(const std::filesystem::path& path, std::optional<std::string>& content, std::string* error) {
     content.reset();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec) && !ec) return true;
+    FileReadResult read = ReadFileBounded(path, CIniFile::kMaxFileBytes, FileLinks::kFollow);
+    switch (read.status) {
+    case FileReadResult::Status::kRead:
+        content.emplace(read.bytes.begin(), read.bytes.end());
+        return true;
+    case FileReadResult::Status::kCannotOpen:
+        if (read.Missing()) return true;
         if (error) *error = "cannot open " + path.string();
         return false;
-    }
-    std::string data;
-    char chunk[16 * 1024];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        data.append(chunk, static_cast<size_t>(in.gcount()));
-        if (data.size() > CIniFile::kMaxFileBytes) {
-            if (error) *error = path.string() + " is larger than " + std::to_string(CIniFile::kMaxFileBytes) + " bytes";
-            return false;
-        }
-    }
-    if (in.bad()) {
+    case FileReadResult::Status::kTooLarge:
+        if (error) *error = path.string() + " is larger than " + std::to_string(CIniFile::kMaxFileBytes) + " bytes";
+        return false;
+    default:
         if (error) *error = "cannot read " + path.string();
         return false;
     }
-    content = std::move(data);
-    return true;
 }
 
 // Where section and key stand: the header line of the first matching
@@ -154,49 +142,6 @@ const char* CheckTexts(std::string_view section, std::string_view key, std::stri
         return "bad key name";
     if (HasAny(value, kBreaks)) return "a value may not hold a line break";
     return nullptr;
-}
-
-bool WriteAllFd(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes data to a fresh file beside path and renames it over path.
-bool ReplaceFile(const std::filesystem::path& path, const std::string& data, std::string* error) {
-    std::string temp = path.string() + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = "cannot create a file beside " + path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat old{};
-    mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAllFd(fd, data) && ::fsync(fd) == 0;
-    int saved = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        saved = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        if (error) *error = "cannot write " + path.string() + ": " + std::strerror(saved);
-        return false;
-    }
-    // Make the rename itself last; a folder that cannot be synced changes nothing.
-    std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
 }
 
 // Writes of this process take turns, so two threads never lose each other's key.
@@ -306,7 +251,7 @@ bool CIniFile::WriteString(std::string_view section, std::string_view key, std::
 
     std::string out;
     for (const Line& l : lines) out.append(l.text).append(l.eol);
-    return ReplaceFile(m_path, out, error);
+    return ReplaceFileAtomically(m_path, out.data(), out.size(), error);
 }
 
 bool CIniFile::RemoveKey(std::string_view section, std::string_view key, std::string* error) {
@@ -320,7 +265,7 @@ bool CIniFile::RemoveKey(std::string_view section, std::string_view key, std::st
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*place.key));
     std::string out;
     for (const Line& l : lines) out.append(l.text).append(l.eol);
-    return ReplaceFile(m_path, out, error);
+    return ReplaceFileAtomically(m_path, out.data(), out.size(), error);
 }
 
 bool CIniFile::RemoveSection(std::string_view section, std::string* error) {
@@ -347,15 +292,11 @@ bool CIniFile::RemoveSection(std::string_view section, std::string* error) {
     if (!removed) return true;
     std::string out;
     for (const Line& l : lines) out.append(l.text).append(l.eol);
-    return ReplaceFile(m_path, out, error);
+    return ReplaceFileAtomically(m_path, out.data(), out.size(), error);
 }
 
 bool CIniFile::WriteInt(std::string_view section, std::string_view key, int value, std::string* error) {
     return WriteString(section, key, std::to_string(value), error);
-}
-
-bool ReplaceFileAtomically(const std::filesystem::path& path, const void* data, size_t size, std::string* error) {
-    return ReplaceFile(path, std::string(static_cast<const char*>(data), size), error);
 }
 
 }  // namespace plc

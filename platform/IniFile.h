@@ -61,11 +61,4 @@ private:
     std::filesystem::path m_path;
 };
 
-// The whole-file write that the settings file uses, for other files too:
-// data goes to a fresh file beside path (every write, the sync and the close
-// checked), which then replaces path. False with the reason in *error, and
-// path unchanged, when any step fails.
-bool ReplaceFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
-                           std::string* error = nullptr);
-
 }  // namespace plc

@@ -10,7 +10,7 @@
 
 #include "platform/CaseInsensitive.h"
 #include "platform/Gbk.h"
-#include "platform/IniFile.h"
+#include "platform/FileIo.h"
 
 namespace plc {
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/Gbk.h"
-#include "platform/IniFile.h"
+#include "platform/FileIo.h"
 
 namespace plc {
 
