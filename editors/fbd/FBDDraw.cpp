@@ -23,6 +23,8 @@ constexpr PaintColour kOutlineGreen = Rgb(0, 127, 0);
 constexpr PaintColour kOutlineNavy = Rgb(0, 0, 128);
 constexpr int kDotRadius = 3;
 constexpr int kStub = 10;
+// Port names keep clear of the frame; the box's 20-pixel margin leaves room.
+constexpr int kLabelInset = 2;
 
 const PaintFont& LabelFont() {
     static const PaintFont font{"Courier New", -10};
@@ -92,13 +94,13 @@ void CFBDBlock::Draw(IPainter& painter) {
     painter.SetPen({kBlack});
     painter.SetBrush({fill});
     painter.DrawRectangle(R(m_rcBounds));
-    CentredText(painter, mid, y, m_interface.m_strTypeName);
+    CentredText(painter, mid, y + 1, m_interface.m_strTypeName);
     if (IsFunctionBlock()) CentredText(painter, mid, y - m_nRowUnit, m_interface.m_strInstanceName);
     for (size_t i = 0; i < m_inputPins.size(); ++i) {
         const FBDPin& p = m_inputPins[i];
         const int row = static_cast<int>(i);
         if (m_inputSelected[i]) painter.FillRect({p.point.x, p.point.y - 5, mid - 5, p.point.y + 5}, kPinBand);
-        painter.DrawText({x, y + m_nRowUnit * (2 * row + 1)}, m_interface.m_inputs[i].m_strName);
+        painter.DrawText({x + kLabelInset, y + m_nRowUnit * (2 * row + 1)}, m_interface.m_inputs[i].m_strName);
         painter.SetPen({kBlack});
         painter.DrawLine(P(p.point), {x, p.point.y});
         if (!p.pAttached) Dot(painter, p.point, kInputDot);
@@ -108,7 +110,7 @@ void CFBDBlock::Draw(IPainter& painter) {
         const int row = static_cast<int>(i);
         const std::string& name = m_interface.m_outputs[i].m_strName;
         if (m_outputSelected[i]) painter.FillRect({mid + 5, p.point.y - 5, p.point.x, p.point.y + 5}, kPinBand);
-        painter.DrawText({x + m_nWidth - FBDLabelWidth(name), y + m_nRowUnit * (2 * row + 1)}, name);
+        painter.DrawText({x + m_nWidth - kLabelInset - FBDLabelWidth(name), y + m_nRowUnit * (2 * row + 1)}, name);
         painter.SetPen({kBlack});
         painter.DrawLine({x + m_nWidth, p.point.y}, P(p.point));
         if (!p.pAttached) Dot(painter, p.point, kOutputDot);

@@ -1,0 +1,400 @@
+// The FBD view widget on the offscreen platform: mouse and key events on the
+// real widget, the label editor, the context menu, the dialogs, printing and
+// what a paint puts on the screen.
+#include "editors/fbd/ui/FBDViewWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "editors/fbd/FBDBlock.h"
+#include "editors/fbd/FBDLine.h"
+#include "editors/fbd/FBDVar.h"
+#include "editors/fbd/ui/FBDVarPropDlg.h"
+#include "editors/fbd/ui/InPlaceEdit.h"
+#include "editors/text/EditorServices.h"
+#include "qtsupport/QtGbk.h"
+#include "support/FakeEditorServices.h"
+#include "support/OffscreenApp.h"
+#include "support/TempFolder.h"
+#include "../DiagramBuilder.h"
+
+using namespace plc;
+using namespace plc::fbdtest;
+
+namespace {
+
+class FBDViewWidgetTest : public ::testing::Test {
+protected:
+    FBDViewWidgetTest() {
+        test::OffscreenApp();
+        doc.SetNodeInfo(ntProgramPart, 7);
+        doc.SetOwnerName("Main");
+        fb = built.FunctionBlock("TON", "T1", {{"IN", "BOOL"}, {"PT", "TIME"}}, {{"Q", "BOOL"}}, 200, 100);
+        x = built.Var("X", kFBDVarUnconnected, 50, 300);
+        y = built.Var("Y", kFBDVarUnconnected, 50, 400);
+        for (auto& e : built.elements) doc.GetElements().push_back(std::move(e));
+        doc.GetUndo().TakeSnapshot();
+        widget = std::make_unique<CFBDViewWidget>(doc);
+        widget->View().SetContextFlags([this] { return flags; });
+        widget->View().SetDeclarations(&declarations);
+        flags.exists = true;
+        widget->resize(640, 560);
+        widget->show();
+        QApplication::processEvents();
+        widget->viewport()->repaint();
+    }
+    QWidget* Port() { return widget->viewport(); }
+    void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QMouseEvent e(type, QPointF(p), Port()->mapToGlobal(QPointF(p)), button, buttons, mods);
+        QApplication::sendEvent(Port(), &e);
+    }
+    void Press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        Send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, mods);
+    }
+    void Move(QPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
+    void Release(QPoint p) { Send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
+    void Click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::mouseClick(Port(), Qt::LeftButton, mods, p);
+        widget->viewport()->repaint();
+    }
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        Press(from, mods);
+        Move((from + to) / 2);
+        Move(to);
+        Release(to);
+    }
+
+    test::FakeServiceContext context;
+    test::RecordingMessageBox boxes;
+    CFBDDoc doc;
+    DiagramBuilder built;
+    CFBDBlock* fb;
+    CFBDVar* x;
+    CFBDVar* y;
+    FBDContextFlags flags;
+    struct Declarations : IFBDDeclarations {
+        void Insert(int, int, const std::string& n, const std::string&, const std::string&, int) override {
+            calls.push_back("Insert " + n);
+        }
+        void Modify(int, int, const std::string& o, const std::string& n, const std::string&, const std::string&,
+                    int) override {
+            calls.push_back("Modify " + o + "->" + n);
+        }
+        void Remove(int, int, const std::string& n, int) override { calls.push_back("Delete " + n); }
+        std::vector<std::string> calls;
+    } declarations;
+    std::unique_ptr<CFBDViewWidget> widget;
+};
+
+TEST_F(FBDViewWidgetTest, ClickCtrlClickDragAndBand) {
+    Click({60, 300});
+    EXPECT_TRUE(x->IsSelected());
+    Click({60, 400}, Qt::ControlModifier);
+    EXPECT_TRUE(x->IsSelected());
+    EXPECT_TRUE(y->IsSelected());
+    Drag({60, 300}, {100, 330});
+    EXPECT_EQ(x->GetPosition(), (FBDPoint{90, 330}));
+    EXPECT_EQ(y->GetPosition(), (FBDPoint{90, 430}));
+    EXPECT_EQ(doc.GetUndo().GetUndoCount(), 2u);
+    Click({500, 350});
+    EXPECT_EQ(widget->View().CountSelected(), 0);
+    Drag({150, 80}, {300, 200});
+    EXPECT_TRUE(fb->IsSelected());
+    EXPECT_FALSE(x->IsSelected());
+}
+
+TEST_F(FBDViewWidgetTest, ScrolledClicksHitTheLogicalPoint) {
+    widget->verticalScrollBar()->setValue(200);
+    widget->viewport()->repaint();
+    Click({60, 100});  // logical (60, 300)
+    EXPECT_TRUE(x->IsSelected());
+}
+
+TEST_F(FBDViewWidgetTest, SpacePansAndIgnoresAutoRepeat) {
+    widget->setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(widget.get(), &down);
+    ASSERT_TRUE(widget->View().IsPanning());
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(widget.get(), &repeat);
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(widget.get(), &repeatUp);
+    EXPECT_TRUE(widget->View().IsPanning());
+    widget->verticalScrollBar()->setValue(300);
+    Press({300, 300});
+    Move({300, 250});
+    Move({280, 200});
+    Release({280, 200});
+    EXPECT_EQ(widget->verticalScrollBar()->value(), 400);
+    EXPECT_EQ(widget->horizontalScrollBar()->value(), 20);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(widget.get(), &up);
+    EXPECT_FALSE(widget->View().IsPanning());
+    EXPECT_EQ(x->GetPosition(), (FBDPoint{50, 300}));
+}
+
+TEST_F(FBDViewWidgetTest, AutoScrollPastTheEdgeAndItsStop) {
+    const int width = Port()->width();
+    Press({500, 200});
+    Move({width + 30, 200});
+    EXPECT_TRUE(widget->IsAutoScrollTimerActive());
+    const int first = widget->horizontalScrollBar()->value();
+    EXPECT_EQ(first, 31);
+    QTest::qWait(70);
+    EXPECT_GT(widget->horizontalScrollBar()->value(), first);
+    Move({width - 50, 200});
+    QTest::qWait(50);
+    EXPECT_FALSE(widget->IsAutoScrollTimerActive());
+    const int stopped = widget->horizontalScrollBar()->value();
+    QTest::qWait(50);
+    EXPECT_EQ(widget->horizontalScrollBar()->value(), stopped);
+    Release({width - 50, 200});
+    EXPECT_FALSE(widget->View().IsRubberBandActive());
+}
+
+TEST_F(FBDViewWidgetTest, RightClickAbandonsAConnection) {
+    widget->RunCommand(fbdcmd::kConnectMode);
+    EXPECT_TRUE(widget->IsCommandChecked(fbdcmd::kConnectMode));
+    Click({75, 400});
+    ASSERT_TRUE(widget->View().GetConnection().inProgress);
+    Move({150, 350});
+    EXPECT_TRUE(widget->View().GetConnection().previewShown);
+    QTest::mouseClick(Port(), Qt::RightButton, Qt::NoModifier, {300, 300});
+    EXPECT_FALSE(widget->View().GetConnection().inProgress);
+    EXPECT_FALSE(widget->IsCommandChecked(fbdcmd::kConnectMode));
+    EXPECT_EQ(doc.GetElements().size(), 3u);
+}
+
+TEST_F(FBDViewWidgetTest, DoubleClickRenamesWithEnterAndDropsWithEscape) {
+    Click({60, 300});
+    QTest::mouseDClick(Port(), Qt::LeftButton, Qt::NoModifier, {60, 300});
+    CInPlaceEdit& edit = widget->LabelEditor();
+    ASSERT_TRUE(edit.isVisible());
+    EXPECT_EQ(edit.text(), "X");
+    EXPECT_TRUE(edit.hasSelectedText());
+    QTest::keyClicks(&edit, "Motor");
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_EQ(x->GetName(), "Motor");
+    EXPECT_EQ(doc.GetUndo().GetUndoCount(), 2u);
+
+    Click({60, 300});
+    QTest::mouseDClick(Port(), Qt::LeftButton, Qt::NoModifier, {60, 300});
+    ASSERT_TRUE(edit.isVisible());
+    QTest::keyClicks(&edit, "Pump");
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_EQ(x->GetName(), "Motor");
+}
+
+TEST_F(FBDViewWidgetTest, DeleteAndCtrlAInsideTheEditorStayThere) {
+    // The window's shortcuts as the frame installs them.
+    int deletes = 0;
+    int selectAlls = 0;
+    QAction del(widget.get());
+    del.setShortcut(Qt::Key_Delete);
+    del.setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(&del, &QAction::triggered, [&] { ++deletes; });
+    widget->addAction(&del);
+    QAction all(widget.get());
+    all.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    QObject::connect(&all, &QAction::triggered, [&] { ++selectAlls; });
+    widget->addAction(&all);
+    widget->activateWindow();
+
+    Click({60, 300});
+    QTest::mouseDClick(Port(), Qt::LeftButton, Qt::NoModifier, {60, 300});
+    CInPlaceEdit& edit = widget->LabelEditor();
+    ASSERT_TRUE(edit.isVisible());
+    QTest::keyClick(&edit, Qt::Key_End);
+    QTest::keyClicks(&edit, "YZ");
+    QTest::keyClick(&edit, Qt::Key_Home);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    EXPECT_EQ(edit.text(), "YZ");
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit.selectedText(), "YZ");
+    EXPECT_EQ(deletes, 0);
+    EXPECT_EQ(selectAlls, 0);
+    EXPECT_EQ(doc.GetElements().size(), 3u);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(x->GetName(), "YZ");
+}
+
+TEST_F(FBDViewWidgetTest, ContextMenuItemGreying) {
+    struct Case {
+        const char* name;
+        QPoint click;
+        bool enabled;
+    };
+    const std::vector<Case> cases{
+        {"variable", {60, 300}, true},
+        {"block by an input pin", {185, 118}, true},
+        {"block by its box", {220, 150}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Click(c.click);
+        ASSERT_TRUE(widget->View().CanShowContextMenu());
+        std::unique_ptr<QMenu> menu = widget->MakeContextMenu();
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions()[0]->text(), FromGbk("查看属性(&R)"));
+        EXPECT_EQ(menu->actions()[0]->isEnabled(), c.enabled);
+    }
+    // No menu without a selection or while the runtime runs.
+    Click({500, 350});
+    EXPECT_FALSE(widget->View().CanShowContextMenu());
+    Click({60, 300});
+    flags.runState = 1;
+    EXPECT_FALSE(widget->View().CanShowContextMenu());
+}
+
+TEST_F(FBDViewWidgetTest, PrintsOnePageToPdf) {
+    test::TempFolder folder;
+    const QString path = QString::fromStdString((folder.Path() / "fbd.pdf").string());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    Click({60, 300});
+    widget->PrintTo(printer);
+    EXPECT_FALSE(x->IsSelected());  // printing deselects
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
+}
+
+TEST_F(FBDViewWidgetTest, PaintShowsBlocksNetsValuesAndMarks) {
+    // Y feeds T1.IN, T1.Q drives an output variable with a breakpoint.
+    widget->RunCommand(fbdcmd::kConnectMode);
+    Click({75, 400});
+    Click({120, 250});
+    Click({185, 118});
+    auto lamp = std::make_unique<CFBDVar>(350, 160);
+    lamp->SetText("Lamp", 0, 0);
+    lamp->SetDebugId(20);
+    lamp->Layout();
+    CFBDVar* out = lamp.get();
+    doc.GetElements().push_back(std::move(lamp));
+    widget->viewport()->repaint();
+    Click({255, 118});
+    Click({300, 200});
+    Click({355, 160});
+    widget->RunCommand(fbdcmd::kConnectMode);
+    ASSERT_EQ(out->GetKind(), kFBDVarOutput);
+    doc.GetBreakpoints()[20] = {20, out, 0, 1, 0};
+    doc.PrepareStore();
+    flags.online = true;
+    context.compileService.localVariables = {{"Lamp", "BOOL", ""}, {"T1", "TON", ""}};
+    context.compileService.values = {{"Main.Lamp", "TRUE"}, {"Main.T1.IN", "FALSE"}};
+    doc.SetOnlineDisplay(true);
+    doc.RefreshOnlineValues();
+    Click({500, 500});  // the insertion point moves off the diagram
+    const QImage image = widget->viewport()->grab().toImage();
+    if (const char* dir = getenv("PLC_SCREENSHOT_DIR")) image.save(QString(dir) + "/fbdview.png");
+    // The function block's fill, the net's black line, the red mark centred
+    // on Lamp's pin, the value box's red text on white.
+    EXPECT_EQ(image.pixelColor(220, 140), QColor(255, 128, 128));
+    EXPECT_EQ(image.pixelColor(100, 400), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(350, 160).red() > 200 && image.pixelColor(350, 160).green() < 50, true);
+    bool redText = false;
+    for (int px = 320; px < 360 && !redText; ++px)
+        for (int py = 161; py < 175 && !redText; ++py) {
+            const QColor c = image.pixelColor(px, py);
+            redText = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_TRUE(redText);
+}
+
+TEST(FBDVarPropDlgTest, BoolSwitchNullListSpacesAndEnterInTheValue) {
+    test::OffscreenApp();
+    test::RecordingMessageBox boxes;
+    const std::vector<DeclaredVariable> globals{{"G2", "INT", ""}, {"G1", "INT", ""}};
+    FBDVarProperties props{"Speed", "INT", "3", false, nullptr, &globals};
+    CFBDVarPropDlg dialog(props);
+    dialog.show();
+    auto* type = dialog.findChild<QComboBox*>("1012");
+    auto* name = dialog.findChild<QComboBox*>("1011");
+    auto* value = dialog.findChild<QLineEdit*>("1033");
+    auto* boolValue = dialog.findChild<QComboBox*>("1013");
+    auto* local = dialog.findChild<QRadioButton*>("1008");
+    ASSERT_TRUE(type && name && value && boolValue && local);
+    EXPECT_EQ(name->count(), 2);
+    EXPECT_EQ(name->itemText(0), "G1");
+    EXPECT_EQ(value->text(), "3");
+    EXPECT_FALSE(dialog.IsBoolValueShown());
+    // Typing BOOL shows the TRUE/FALSE box at once, and back.
+    type->lineEdit()->selectAll();
+    QTest::keyClicks(type->lineEdit(), "BOOL");
+    EXPECT_TRUE(dialog.IsBoolValueShown());
+    EXPECT_TRUE(value->isHidden());
+    QTest::keyClick(type->lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(dialog.IsBoolValueShown());
+    type->lineEdit()->selectAll();
+    QTest::keyClicks(type->lineEdit(), "INT");
+    // The local list is null: the name box empties.
+    QTest::mouseClick(local, Qt::LeftButton);
+    EXPECT_EQ(name->count(), 0);
+    EXPECT_EQ(name->currentText(), "Speed");
+    // A name of spaces is refused and the dialog stays.
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), "   ");
+    QTest::keyClick(name->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].text, "不合法的实例名称!");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(name->lineEdit()->selectedText(), "   ");
+    // Enter in the initial value keeps what was typed.
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), "Speed");
+    value->setFocus();
+    value->selectAll();
+    QTest::keyClicks(value, "42");
+    QTest::keyClick(value, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Result().initialValue, "42");
+    EXPECT_EQ(dialog.Result().name, "Speed");
+    EXPECT_EQ(dialog.Result().type, "INT");
+    EXPECT_TRUE(dialog.Result().local);
+}
+
+TEST(FBDVarPropDlgTest, TypeOfSpacesIsRefused) {
+    test::OffscreenApp();
+    test::RecordingMessageBox boxes;
+    FBDVarProperties props{"Speed", "INT", "", true, nullptr, nullptr};
+    CFBDVarPropDlg dialog(props);
+    dialog.show();
+    auto* type = dialog.findChild<QComboBox*>("1012");
+    type->lineEdit()->selectAll();
+    QTest::keyClicks(type->lineEdit(), "  ");
+    QTest::keyClick(type->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].text, "不合法的实例对象类型!");
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(FBDPinVarDlgTest, ShowsNameAndTypeReadOnly) {
+    test::OffscreenApp();
+    CFBDPinVarDlg dialog("IN", "BOOL");
+    auto* name = dialog.findChild<QLineEdit*>("1014");
+    auto* type = dialog.findChild<QLineEdit*>("1015");
+    ASSERT_TRUE(name && type);
+    EXPECT_EQ(name->text(), "IN");
+    EXPECT_EQ(type->text(), "BOOL");
+    EXPECT_FALSE(name->isEnabled());
+    EXPECT_FALSE(type->isEnabled());
+    EXPECT_EQ(dialog.windowTitle(), FromGbk("函数/功能块变量"));
+}
+
+}  // namespace
