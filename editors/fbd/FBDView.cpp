@@ -756,6 +756,7 @@ std::vector<int> CFBDView::CommandIds() const {
 
 FBDCommandState CFBDView::GetCommandState() const {
     FBDCommandState s;
+    if (!m_pDoc) return s;
     s.context = GetContextFlags();
     s.insertionPointShown = m_bInsertionShown;
     s.hasSelection = m_bHasSelection;
@@ -772,6 +773,7 @@ void CFBDView::OnUpdateCommands() {
 }
 
 void CFBDView::RunCommand(int id) {
+    if (!m_pDoc) return;
     switch (id) {
         case fbdcmd::kInsertNote: OnInsertNote(); break;
         case fbdcmd::kInsertBlock: OnInsertBlock(); break;

@@ -173,6 +173,8 @@ public:
     CFBDView& operator=(const CFBDView&) = delete;
 
     CFBDDoc& GetDocument() const { return *m_pDoc; }
+    // False once the document has closed under the view.
+    bool HasDocument() const { return m_pDoc != nullptr; }
     void SetContextFlags(std::function<FBDContextFlags()> flags) { m_contextFlags = std::move(flags); }
     void SetDialogs(IFbdDialogs* dialogs) { m_pDialogs = dialogs; }
     void SetDeclarations(IFBDDeclarations* declarations) { m_pDeclarations = declarations; }

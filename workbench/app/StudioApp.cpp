@@ -12,6 +12,7 @@
 
 #include "compiler/CompilerState.h"
 #include "editors/fbd/FBDDoc.h"
+#include "editors/fbd/ui/FBDViewWidget.h"
 #include "editors/ladder/LadderEditorDoc.h"
 #include "editors/text/EditorServices.h"
 #include "editors/text/ILandSTEditDoc.h"
@@ -34,6 +35,7 @@
 #include "workspace/CompileService.h"
 #include "workspace/WkspTreeDoc.h"
 #include "workspace/ui/QtWorkspaceDialogs.h"
+#include "workspace/ui/AddBlockDlg.h"
 
 namespace plc {
 namespace {
@@ -144,6 +146,7 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
     // The compiler's lines (compile, its errors, the runtime's messages) go
     // to the message window.
     SetOutputSink(&m_pFrame->OutputBar()->Sink());
+    InstallFbdView();
 
     m_bEmbedded = command.embedded;
     if (!m_bEmbedded) {
@@ -234,6 +237,32 @@ void CStudioApp::InstallAppCommands() {
     saveAll.run = [this] { m_documents.SaveModifiedDocuments(); };
     m_appTarget.SetHandler(cmd::kSaveAllDocuments, std::move(saveAll));
     m_pFrame->Router().SetTarget(CCommandRouter::kApp, &m_appTarget);
+}
+
+void CStudioApp::InstallFbdView() {
+    // The FBD view reads the online flags of the one context and offers the
+    // libraries' add-block dialog.
+    SetFBDContextFlags([] {
+        FBDContextFlags flags;
+        if (const CServiceContext* context = g_pServiceContext) {
+            flags.exists = true;
+            flags.online = context->m_nOnline != 0;
+            flags.runState = context->m_nRunState;
+            flags.debugState = context->m_nDebugState;
+        }
+        return flags;
+    });
+    SetFBDAddBlockDialog([](QWidget* owner, CPouInterface& chosen) {
+        if (!g_pServiceContext || !g_pServiceContext->m_pCompileService) return false;
+        const std::optional<CPouInterface> block = RunAddBlockDialog(owner, *g_pServiceContext->m_pCompileService);
+        if (!block) return false;
+        chosen = *block;
+        return true;
+    });
+    m_pFrame->SetEditorViewMaker(static_cast<int>(EditorViewKind::kFbd), [](CPouDoc& document) -> QWidget* {
+        auto* fbd = dynamic_cast<CFBDDoc*>(&document);
+        return fbd ? new CFBDViewWidget(*fbd) : nullptr;
+    });
 }
 
 void CStudioApp::ShowAbout(QWidget* owner) {

@@ -95,6 +95,7 @@ public:
     bool ShowDebugPosition(const std::string& path, int position) override;
 
 private:
+    void InstallFbdView();
     void InstallAppCommands();
     // Each template's documents: FBD, ladder, and text for the other three;
     // a visible one opens in an editor window of its kind.

@@ -125,7 +125,7 @@ void CFBDViewWidget::ScrollTo(FBDPoint p) {
 
 void CFBDViewWidget::UpdateScrollRange() {
     // The canvas, or more when objects lie beyond it.
-    FBDSize extent = m_pView ? m_pView->GetDiagramExtent() : FBDSize{};
+    FBDSize extent = m_pView && m_pView->HasDocument() ? m_pView->GetDiagramExtent() : FBDSize{};
     const int width = std::max(kFBDCanvasWidth, extent.cx + 20);
     const int height = std::max(kFBDCanvasHeight, extent.cy + 20);
     const QSize client = viewport()->size();
@@ -186,6 +186,7 @@ void CFBDViewWidget::SetCursorId(int id) {
 }
 
 void CFBDViewWidget::mousePressEvent(QMouseEvent* e) {
+    if (!m_pView->HasDocument()) return;
     setFocus();
     m_lastMouse = {static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
@@ -195,22 +196,26 @@ void CFBDViewWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void CFBDViewWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (!m_pView->HasDocument()) return;
     m_lastMouse = {static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
     m_pView->OnMouseMove(Logical(e->position()));
 }
 
 void CFBDViewWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (!m_pView->HasDocument()) return;
     m_lastMouse = {static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
     if (e->button() == Qt::LeftButton) m_pView->OnLButtonUp(Logical(e->position()));
     SetCursorId(m_pView->CurrentCursor());
 }
 
 void CFBDViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!m_pView->HasDocument()) return;
     if (e->button() != Qt::LeftButton) return;
     m_pView->OnLButtonDblClk(Logical(e->position()), e->modifiers() & Qt::ControlModifier);
 }
 
 void CFBDViewWidget::keyPressEvent(QKeyEvent* e) {
+    if (!m_pView->HasDocument()) return;
     switch (e->key()) {
         case Qt::Key_Control: m_pView->OnKeyDown(CFBDView::Key::Ctrl); break;
         case Qt::Key_Space:
@@ -224,6 +229,7 @@ void CFBDViewWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void CFBDViewWidget::keyReleaseEvent(QKeyEvent* e) {
+    if (!m_pView->HasDocument()) return;
     if (e->isAutoRepeat()) return;
     if (e->key() == Qt::Key_Control) m_pView->OnKeyUp(CFBDView::Key::Ctrl);
     if (e->key() == Qt::Key_Space) m_pView->OnKeyUp(CFBDView::Key::Space);
@@ -240,6 +246,7 @@ std::unique_ptr<QMenu> CFBDViewWidget::MakeContextMenu() {
 }
 
 void CFBDViewWidget::contextMenuEvent(QContextMenuEvent* e) {
+    if (!m_pView->HasDocument()) return;
     if (!m_pView->CanShowContextMenu()) return;
     std::unique_ptr<QMenu> menu = MakeContextMenu();
     menu->exec(e->globalPos());
@@ -310,6 +317,7 @@ void CFBDViewWidget::RunCommand(int id) {
 // ---- Printing ----
 
 void CFBDViewWidget::PrintTo(QPrinter& printer) {
+    if (!m_pView->HasDocument()) return;
     m_pView->OnPreparePrinting();
     QPainter painter;
     if (!painter.begin(&printer)) return;

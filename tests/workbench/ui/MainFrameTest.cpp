@@ -29,6 +29,9 @@
 #include "workbench/commands/CommandRules.h"
 #include "editors/text/EditorCommands.h"
 #include "editors/text/ILandSTEditDoc.h"
+#include "editors/fbd/FBDDoc.h"
+#include "editors/fbd/ui/FBDViewWidget.h"
+#include "workspace/ui/AddBlockDlg.h"
 #include "workbench/ui/ChildFrame.h"
 #include "workbench/ui/CommandBinder.h"
 #include "workbench/ui/OutputBar.h"
@@ -691,6 +694,43 @@ TEST_F(StudioAppTest, StartsByTheCommandLine) {
     }
     CStudioSettings settings(folder.Path() / "Pelago.ini");
     EXPECT_FALSE(settings.Read("AppID\\Pelago.EXE", "AppID", 260));  // unregistered last
+}
+
+TEST_F(StudioAppTest, AnFbdFileOpensInTheFbdViewWhoseAddBlockIsTheLibrariesDialog) {
+    AddLibrary();
+    RecordingBoxes boxes;
+    CStudioApp app(Setup(boxes));
+    ASSERT_TRUE(app.InitInstance(""));
+    const std::string path = (folder.Path() / "Main.fbd").string();
+    {
+        CFBDDoc empty;
+        ASSERT_TRUE(empty.OnSaveDocument(path));
+    }
+    ASSERT_TRUE(app.OpenDocumentFile(path));
+    auto* child = dynamic_cast<CChildFrame*>(app.MainFrame()->findChild<CChildFrame*>());
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->ViewKind(), EditorViewKind::kFbd);
+    auto* view = qobject_cast<CFBDViewWidget*>(child->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(child->ViewTarget(), nullptr);
+    // The online flags are the context's: editing is allowed offline, not
+    // while the runtime runs.
+    ASSERT_NE(g_pServiceContext, nullptr);
+    EXPECT_TRUE(view->IsCommandEnabled(cmd::kInsertBlock));
+    g_pServiceContext->m_nRunState = 1;
+    EXPECT_FALSE(view->IsCommandEnabled(cmd::kInsertBlock));
+    g_pServiceContext->m_nRunState = 0;
+    // Inserting a block shows the libraries' add-block dialog; cancelled, it adds nothing.
+    bool libraryDialog = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        libraryDialog = qobject_cast<CAddBlockDlg*>(modal) != nullptr;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    view->RunCommand(cmd::kInsertBlock);
+    EXPECT_TRUE(libraryDialog);
+    EXPECT_TRUE(view->View().GetDocument().GetElements().empty());
+    app.ExitInstance();
 }
 
 }  // namespace

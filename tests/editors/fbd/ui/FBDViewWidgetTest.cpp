@@ -397,4 +397,24 @@ TEST(FBDPinVarDlgTest, ShowsNameAndTypeReadOnly) {
     EXPECT_EQ(dialog.windowTitle(), FromGbk("函数/功能块变量"));
 }
 
+TEST(FBDViewWidgetClosingTest, ADocumentClosedUnderTheWidgetLeavesItInert) {
+    test::OffscreenApp();
+    auto doc = std::make_unique<CFBDDoc>();
+    doc->GetElements().push_back(std::make_unique<CFBDVar>(50, 50));
+    doc->GetUndo().TakeSnapshot();
+    CFBDViewWidget widget(*doc);
+    widget.resize(300, 200);
+    widget.show();
+    doc->OnCloseDocument();
+    doc.reset();
+    EXPECT_FALSE(widget.View().HasDocument());
+    QTest::mouseClick(widget.viewport(), Qt::LeftButton, Qt::NoModifier, {55, 50});
+    widget.viewport()->repaint();
+    for (int id : widget.CommandIds()) {
+        if (id == fbdcmd::kPrint || id == fbdcmd::kPrintPreview) continue;
+        EXPECT_FALSE(widget.IsCommandEnabled(id) && id != fbdcmd::kSelectAll) << id;
+        widget.RunCommand(id);
+    }
+}
+
 }  // namespace
