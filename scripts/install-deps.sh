@@ -9,6 +9,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   qt6-base-dev
   xvfb xauth
+  lua5.4
 )
 
 missing=()

@@ -3,7 +3,13 @@
 // without sleeping, for a number of cycles or a time. A calibration run
 // counts the statements of a cycle; the timed run counts nothing.
 //
+// The program runs in its translated form and, in the same run, on the code
+// stream's interpreter (--translated or --interpreted: one of them only);
+// with --lua the same program written in Lua runs as many cycles under
+// lua5.4, and the ratio of the times is printed beside them.
+//
 //   plcbench BIN PROGRAM [--cycles N | --seconds S] [--calibrate N]
+//            [--translated | --interpreted] [--lua SCRIPT]
 
 #include <chrono>
 #include <cstdint>
@@ -28,14 +34,20 @@ struct Options {
     uint64_t cycles = 0;      // 0: run for seconds
     double seconds = 2.0;
     uint64_t calibrate = 1000;
+    bool translated = true;
+    bool interpreted = true;
+    std::string lua;
 };
 
 const char kUsage[] =
     "usage: plcbench BIN PROGRAM [--cycles N | --seconds S] [--calibrate N]\n"
+    "                [--translated | --interpreted] [--lua SCRIPT]\n"
     "Runs PROGRAM of the project compiled into BIN for N cycles or S seconds\n"
     "(default 2 s) and prints the time per cycle and per statement; the\n"
     "statements of a cycle are counted in a calibration run of N cycles first\n"
-    "(default 1000).\n";
+    "(default 1000). The program runs translated and interpreted unless one\n"
+    "is chosen; SCRIPT, run by lua5.4 for as many cycles as the translated\n"
+    "run made, prints its nanoseconds, and the ratio is shown.\n";
 
 bool ParseCount(const char* text, uint64_t& out) {
     char* end = nullptr;
@@ -61,6 +73,12 @@ bool ParseArguments(int argc, char** argv, Options& options) {
                 options.seconds = s;
                 (void)ms;
             }
+        } else if (arg == "--lua" && i + 1 < argc) {
+            options.lua = argv[++i];
+        } else if (arg == "--translated") {
+            options.interpreted = false;
+        } else if (arg == "--interpreted") {
+            options.translated = false;
         } else if (!arg.empty() && arg[0] != '-') {
             positional.push_back(arg);
         } else {
@@ -129,37 +147,81 @@ int main(int argc, char** argv) {
     instance.SetGlobals(resource.GetGlobalStack());
     plc::CExecutor& executor = *instance.GetExecutor();
 
-    // Calibration: the statements of a cycle.
-    executor.SetStatementCounting(true);
-    for (uint64_t i = 0; i < options.calibrate; ++i) instance.RunCycle();
-    executor.SetStatementCounting(false);
-    const double statementsPerCycle =
-        static_cast<double>(executor.StatementCount()) / static_cast<double>(options.calibrate);
-
-    // The timed run.
-    uint64_t cycles = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point end = start;
-    if (options.cycles > 0) {
-        for (; cycles < options.cycles; ++cycles) instance.RunCycle();
-        end = Clock::now();
-    } else {
-        const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
-        do {
-            for (int i = 0; i < 1000; ++i) instance.RunCycle();
-            cycles += 1000;
-            end = Clock::now();
-        } while (end - start < limit);
-    }
-    const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
-    const double perCycle = ns / static_cast<double>(cycles);
-
     std::printf("machine: %s\n", CpuModel().c_str());
     std::printf("program: %s (%s)\n", options.program.c_str(), options.bin.c_str());
-    std::printf("cycles: %llu in %.3f s\n", static_cast<unsigned long long>(cycles), ns / 1e9);
-    std::printf("statements per cycle: %.1f\n", statementsPerCycle);
-    std::printf("ns per cycle: %.1f\n", perCycle);
-    if (statementsPerCycle > 0) std::printf("ns per statement: %.2f\n", perCycle / statementsPerCycle);
+    // The first cycle translates the project's bodies.
+    executor.SetTranslation(true);
+    instance.RunCycle();
+    const plc::CExecutor::TranslationFigures figures = executor.GetTranslationFigures();
+    std::printf("translated bodies: %zu (%zu left to the interpreter), %zu operations\n", figures.translated,
+                figures.refused, figures.operations);
+    if (figures.codeBytes > 0)
+        std::printf("translated form: %zu bytes for %zu bytes of code (ratio %.2f), translated in %.1f us\n",
+                    figures.translatedBytes, figures.codeBytes,
+                    static_cast<double>(figures.translatedBytes) / static_cast<double>(figures.codeBytes),
+                    static_cast<double>(figures.nanoseconds) / 1000.0);
+
+    struct Result {
+        double perCycle = 0;
+        double statements = 0;
+        uint64_t cycles = 0;
+    };
+    auto measure = [&](bool translated) {
+        executor.SetTranslation(translated);
+        Result result;
+        // Calibration: the statements of a cycle.
+        const uint64_t before = executor.StatementCount();
+        executor.SetStatementCounting(true);
+        for (uint64_t i = 0; i < options.calibrate; ++i) instance.RunCycle();
+        executor.SetStatementCounting(false);
+        result.statements = static_cast<double>(executor.StatementCount() - before) /
+                            static_cast<double>(options.calibrate);
+        // The timed run.
+        const Clock::time_point start = Clock::now();
+        Clock::time_point end = start;
+        if (options.cycles > 0) {
+            for (; result.cycles < options.cycles; ++result.cycles) instance.RunCycle();
+            end = Clock::now();
+        } else {
+            const auto limit =
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+            do {
+                for (int i = 0; i < 1000; ++i) instance.RunCycle();
+                result.cycles += 1000;
+                end = Clock::now();
+            } while (end - start < limit);
+        }
+        const double ns =
+            static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+        result.perCycle = ns / static_cast<double>(result.cycles);
+        std::printf("%s: %llu cycles in %.3f s, %.1f statements per cycle, %.1f ns per cycle", translated ? "translated" : "interpreted",
+                    static_cast<unsigned long long>(result.cycles), ns / 1e9, result.statements, result.perCycle);
+        if (result.statements > 0) std::printf(", %.2f ns per statement", result.perCycle / result.statements);
+        std::printf("\n");
+        return result;
+    };
+    Result translated;
+    Result interpreted;
+    if (options.translated) translated = measure(true);
+    if (options.interpreted) interpreted = measure(false);
+    if (options.translated && options.interpreted && translated.perCycle > 0)
+        std::printf("interpreted / translated: %.2f\n", interpreted.perCycle / translated.perCycle);
     std::printf("run-time errors reported: %llu\n", static_cast<unsigned long long>(errors.Count()));
+
+    if (!options.lua.empty()) {
+        const Result& ours = options.translated ? translated : interpreted;
+        const std::string command = "lua5.4 '" + options.lua + "' " + std::to_string(ours.cycles);
+        FILE* pipe = popen(command.c_str(), "r");
+        double luaNs = 0;
+        if (!pipe || std::fscanf(pipe, "%lf", &luaNs) != 1 || luaNs <= 0) {
+            if (pipe) pclose(pipe);
+            std::fprintf(stderr, "plcbench: %s gave no time\n", command.c_str());
+            return 1;
+        }
+        pclose(pipe);
+        const double luaPerCycle = luaNs / static_cast<double>(ours.cycles);
+        std::printf("lua5.4 %s: %.1f ns per cycle; %s / lua: %.2f\n", options.lua.c_str(), luaPerCycle,
+                    options.translated ? "translated" : "interpreted", ours.perCycle / luaPerCycle);
+    }
     return 0;
 }

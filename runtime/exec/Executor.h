@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "objfile/SourcePosition.h"
@@ -32,6 +34,7 @@
 #include "runtime/exec/CodeReader.h"
 #include "runtime/exec/RunEvent.h"
 #include "runtime/exec/RuntimeMessages.h"
+#include "runtime/exec/Translation.h"
 #include "runtime/load/RuntimeType.h"
 #include "runtime/exec/ValueCell.h"
 
@@ -166,6 +169,25 @@ public:
     // the caller's.
     void RunPou(const CRuntimeNode& node);
 
+    // Runs the bodies that have a translated form in it (on by default);
+    // off: every body on the code stream's interpreter. Debug cycles and
+    // instruction-list bodies always run on the interpreter.
+    void SetTranslation(bool on) { m_bTranslate = on; }
+    bool IsTranslating() const { return m_bTranslate; }
+    // What the translation of the project's bodies gave.
+    struct TranslationFigures {
+        size_t translated = 0;       // bodies with a translated form
+        size_t refused = 0;          // bodies left to the interpreter
+        size_t codeBytes = 0;        // the code streams of the translated ones
+        size_t translatedBytes = 0;  // and their translated form
+        size_t operations = 0;
+        uint64_t nanoseconds = 0;    // the time all translations took
+    };
+    TranslationFigures GetTranslationFigures() const;
+    // The translated form of a POU's body (translated now when it is not
+    // yet); none without a project. Its ok says whether it is used.
+    const exec::CTranslatedBody* TranslatedBodyOf(const CRuntimeNode* pou);
+
     // Counts the statements executed while on (off by default).
     void SetStatementCounting(bool on) { m_bCountStatements = on; }
     uint64_t StatementCount() const { return m_nStatements; }
@@ -234,6 +256,21 @@ private:
     void CallFunctionBlock(const CRuntimeNode& instance);
     void CallUserBlock(const CRuntimeNode& instance, uint32_t address);
     bool PushLocals(const CRuntimeNode& pou);
+
+    // Translated bodies (ExecutorTranslated.cpp): one for every POU the
+    // project's bodies call or the instance runs, translated once.
+    struct BodyCache : exec::IBodyLookup {
+        const exec::CTranslatedBody* BodyOf(const CRuntimeNode* pou) const override;
+        void Clear();
+        mutable std::unordered_map<const CRuntimeNode*, std::unique_ptr<exec::CTranslatedBody>> bodies;
+        mutable std::vector<exec::CTranslatedBody*> pending;
+    };
+    void TranslatePending();
+    void TranslateProject();
+    bool NeedsAttention() const;
+    bool Unwinds() const;
+    bool Attend();
+    void RunTranslated(const exec::CTranslatedBody& body);
     // Instruction-list bodies (ExecutorIl.cpp). A record of the result
     // list: a cell's eight value bytes, its flag and its type.
     struct IlResult {
@@ -333,6 +370,12 @@ private:
     bool m_bTypesReady = false;
     std::array<const CRuntimeType*, kBasicTypeSlots> m_basicTypes{};
     std::vector<NodeInfo> m_nodeInfo;  // by node id
+    BodyCache m_bodies;
+    uint64_t m_nTranslationNs = 0;
+    bool m_bTranslate = true;
+    // The callee's body as a translated call site found it (none: RunPou
+    // looks it up).
+    const exec::CTranslatedBody* m_pNextBody = nullptr;
     ValueCell m_scratch{};  // stands in for a top cell when the stack has none
 
     CProgramInstance* m_pInstance = nullptr;

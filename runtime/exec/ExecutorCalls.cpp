@@ -186,12 +186,19 @@ void CExecutor::RunPou(const CRuntimeNode& node) {
     const Frame caller = m_frame;
 
     const CRuntimeNode* pou = TypeOf(&node)->m_pOwner;
+    const exec::CTranslatedBody* known = m_pNextBody;
+    m_pNextBody = nullptr;
     NestingGuard guard(*this);
     if (guard && pou && pou->IsPou() && pou->m_bHasCode && !pou->m_code.empty() && !Unwinding()) {
         EnterFrame(base, instanceData);
         m_reader.SetCode(pou->m_code.data(), static_cast<uint32_t>(pou->m_code.size()));
         if (PushLocals(*pou)) {
-            if (pou->m_bInstructionList) RunInstructionList();
+            // The translated form where the body has one and the nesting
+            // it reaches stays within the interpreter's bound.
+            const exec::CTranslatedBody* body = nullptr;
+            if (m_bTranslate && !m_bDebug) body = known && known->pou == pou ? known : TranslatedBodyOf(pou);
+            if (body && body->ok && m_nDepth + body->depth <= kMaxNesting) RunTranslated(*body);
+            else if (pou->m_bInstructionList) RunInstructionList();
             else ExecStatementList();
         }
         if (m_nUnwind == uwBody) m_nUnwind = uwNone;  // a fault ends this body only

@@ -46,6 +46,7 @@ void CExecutor::PrepareTypes() {
             OrError(types ? types->BasicTypeRecord(static_cast<BasicType>(slot)) : nullptr);
     PrepareNodeInfo();
     m_bTypesReady = true;
+    TranslateProject();
 }
 
 // The node table: scalar variables with their cell offset and span, and the

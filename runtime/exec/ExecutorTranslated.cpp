@@ -1,0 +1,523 @@
+// Running translated bodies: one flat loop over the operations (computed
+// goto under g++ and clang, a switch elsewhere), the expression values in
+// registers, calls through RunPou as the interpreter makes them. Before
+// every statement and at every turn of a loop one test of the attention
+// word (the shared run event set, this executor's state 0, nothing to
+// unwind) decides whether the slow path runs: the wait on the run event
+// and the end of the body at a stop or a fault of the cycle.
+
+#include <cstring>
+
+#include "runtime/exec/ExecutorDetail.h"
+#include "runtime/exec/Translation.h"
+
+namespace plc {
+
+using namespace exec;
+
+// ---------------------------------------------------------------------------
+// The bodies of the project
+
+const CTranslatedBody* CExecutor::BodyCache::BodyOf(const CRuntimeNode* pou) const {
+    if (!pou) return nullptr;
+    auto [it, added] = bodies.try_emplace(pou);
+    if (added) {
+        it->second = std::make_unique<CTranslatedBody>();
+        it->second->pou = pou;
+        pending.push_back(it->second.get());
+    }
+    return it->second.get();
+}
+
+void CExecutor::BodyCache::Clear() {
+    bodies.clear();
+    pending.clear();
+}
+
+void CExecutor::TranslatePending() {
+    while (!m_bodies.pending.empty()) {
+        CTranslatedBody* body = m_bodies.pending.back();
+        m_bodies.pending.pop_back();
+        const auto start = std::chrono::steady_clock::now();
+        TranslateBody(*body->pou, *m_pProject, m_basicTypes.data(), m_bodies, *body);
+        m_nTranslationNs += static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// Every POU of the project with a body, translated once.
+void CExecutor::TranslateProject() {
+    m_bodies.Clear();
+    m_nTranslationNs = 0;
+    if (!m_pProject) return;
+    const int32_t count = m_pProject->NodeCount();
+    for (int32_t id = 0; id < count; ++id) {
+        const CRuntimeNode* node = m_pProject->GetNodeById(id);
+        if (node && node->IsPou() && node->m_bHasCode && !node->m_code.empty()) m_bodies.BodyOf(node);
+    }
+    TranslatePending();
+}
+
+const CTranslatedBody* CExecutor::TranslatedBodyOf(const CRuntimeNode* pou) {
+    if (!m_pProject || !pou) return nullptr;
+    const CTranslatedBody* body = m_bodies.BodyOf(pou);
+    TranslatePending();
+    return body;
+}
+
+CExecutor::TranslationFigures CExecutor::GetTranslationFigures() const {
+    TranslationFigures figures;
+    for (const auto& [pou, body] : m_bodies.bodies) {
+        if (!body->ok) {
+            ++figures.refused;
+            continue;
+        }
+        ++figures.translated;
+        figures.codeBytes += pou->m_code.size();
+        figures.translatedBytes += body->Bytes();
+        figures.operations += body->ops.size();
+    }
+    figures.nanoseconds = m_nTranslationNs;
+    return figures;
+}
+
+// ---------------------------------------------------------------------------
+// The loop
+
+namespace {
+
+template <class T>
+bool CompareBy(int32_t op, T a, T b) {
+    switch (op) {
+    case tcLT:
+        return a < b;
+    case tcGT:
+        return a > b;
+    case tcLE:
+        return a <= b;
+    case tcGE:
+        return a >= b;
+    case tcNE:
+        return a != b;
+    default:
+        return a == b;
+    }
+}
+
+inline int32_t Int(uint64_t bits) { return static_cast<int32_t>(static_cast<uint32_t>(bits)); }
+inline uint64_t FromInt(int32_t value) { return static_cast<uint32_t>(value); }
+inline double Dbl(uint64_t bits) { return std::bit_cast<double>(bits); }
+inline uint64_t FromDbl(double value) { return std::bit_cast<uint64_t>(value); }
+inline uint64_t Bits(const ValueCell& cell) {
+    uint64_t bits;
+    std::memcpy(&bits, cell.m_value, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+bool CExecutor::NeedsAttention() const {
+    return m_nUnwind != uwNone || m_nState.load(std::memory_order_relaxed) != rsRun ||
+           (m_pRunEvent && !m_pRunEvent->IsSet());
+}
+
+bool CExecutor::Unwinds() const { return m_nUnwind != uwNone || GetState() == rsStop; }
+
+// The slow path of the attention test: false when the body must end.
+bool CExecutor::Attend() {
+    if (Unwinds()) return false;
+    WaitRunEvent();
+    return !Unwinds();
+}
+
+void CExecutor::RunTranslated(const CTranslatedBody& body) {
+    uint64_t R[CTranslatedBody::kMaxRegisters];
+    const TOp* const ops = body.ops.data();
+    const TCaseRow* const rows = body.rows.data();
+    const int depth = m_nDepth;
+    const CCodeReader::Place place = m_reader.GetPlace();
+
+    // Where each area's cells begin and how many there are from there.
+    ValueCell* base[3];
+    int64_t room[3];
+    uint32_t handle[3];
+    base[kAreaFrame] = m_frame.cells;
+    room[kAreaFrame] = m_frame.room;
+    handle[kAreaFrame] = m_stack.HandleOf(m_stack.GetFrame());
+    base[kAreaInstance] = m_frame.instanceCells;
+    room[kAreaInstance] = m_frame.instanceRoom;
+    handle[kAreaInstance] = m_frame.instanceData;
+    base[kAreaGlobals] = AreaCells(kAreaGlobals, room[kAreaGlobals]);
+    handle[kAreaGlobals] = m_pGlobals ? m_pGlobals->HandleOf(m_pGlobals->GetFrame()) : kNullHandle;
+    auto cellOf = [&](const TOp& op) -> ValueCell* {
+        const int64_t at = op.x;
+        return at >= 0 && at + op.y <= room[op.b] ? base[op.b] + at : nullptr;
+    };
+    // A call goes through RunPou as the interpreter's does: the nesting
+    // count it would have, the cursor it would hold.
+    auto enter = [&](const TCallSite& site) {
+        m_nDepth = depth + site.depth;
+        m_reader.SetPlace({place.code, place.size, site.cursor});
+        m_pNextBody = site.body;
+    };
+    auto leave = [&]() { m_nDepth = depth; };
+
+    const TOp* pc = ops;
+    const TOp* op;
+#define OP (*op)
+#if defined(__GNUC__)
+#define PLC_OPS(X)                                                                                              \
+    X(opEnd) X(opStmt) X(opLoopCheck) X(opJump) X(opJumpNot1) X(opJumpIf1) X(opForTest) X(opForSet) X(opForNext) \
+    X(opCase) X(opReport) X(opConst) X(opLoadVar) X(opAddress) X(opIndex) X(opMember) X(opLoadAt) X(opAddI)       \
+    X(opSubI) X(opMulI) X(opDivI) X(opModI) X(opAddD) X(opSubD) X(opMulD) X(opDivD) X(opNegI) X(opNegD) X(opNot)  \
+    X(opOr) X(opXor) X(opAnd) X(opCmpI) X(opCmpD) X(opCmpL) X(opToDouble) X(opToInt) X(opStoreInt)               \
+    X(opStoreReal) X(opStoreVar) X(opStoreAt) X(opPush) X(opPop) X(opPushDefaults) X(opArgConvert) X(opArgArray)  \
+    X(opTopToDouble) X(opTopToInt) X(opCallBegin) X(opCallUser) X(opBuiltinBegin) X(opCallBuiltin)              \
+    X(opCallBlock) X(opResult)
+#define PLC_LABEL(name) &&L_##name,
+    static void* const kLabels[] = {PLC_OPS(PLC_LABEL)};
+    static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount, "a label for every operation");
+#undef PLC_LABEL
+#undef PLC_OPS
+#define CASE(name) L_##name:
+#define NEXT                       \
+    op = pc++;                     \
+    goto* kLabels[op->code]
+    NEXT;
+#else
+#define CASE(name) case name:
+#define NEXT goto next
+next:
+    op = pc++;
+    switch (op->code) {
+#endif
+
+    CASE(opEnd) { return; }
+    CASE(opStmt) {
+        if (NeedsAttention() && !Attend()) return;
+        if (m_bCountStatements) ++m_nStatements;
+        NEXT;
+    }
+    CASE(opLoopCheck) {
+        if (NeedsAttention() && !Attend()) return;
+        NEXT;
+    }
+    CASE(opJump) {
+        pc = ops + OP.x;
+        NEXT;
+    }
+    CASE(opJumpNot1) {
+        if (Int(R[OP.a]) != 1) pc = ops + OP.x;
+        NEXT;
+    }
+    CASE(opJumpIf1) {
+        if (Int(R[OP.a]) == 1) pc = ops + OP.x;
+        NEXT;
+    }
+    CASE(opForTest) {
+        const int64_t counter = Int(R[OP.a]);
+        const int64_t last = Int(R[OP.b]);
+        R[OP.a] = static_cast<uint64_t>(counter);
+        R[OP.b] = static_cast<uint64_t>(last);
+        if (counter > last) pc = ops + OP.x;
+        NEXT;
+    }
+    CASE(opForSet) {
+        if (ValueCell* cell = CellAt(static_cast<uint32_t>(R[OP.a]))) cell->SetInt(Int(R[OP.b]));
+        NEXT;
+    }
+    CASE(opForNext) {
+        const int64_t counter = static_cast<int64_t>(R[OP.a]) + 1;
+        R[OP.a] = static_cast<uint64_t>(counter);
+        if (counter <= static_cast<int64_t>(R[OP.b])) pc = ops + OP.x;
+        NEXT;
+    }
+    CASE(opCase) {
+        const int32_t selector = Int(R[OP.a]);
+        const TCaseRow* row = rows + OP.x;
+        const TCaseRow* const end = row + OP.y;
+        pc = ops + OP.z;
+        for (; row != end; ++row) {
+            if (selector >= row->low && selector <= row->high) {
+                pc = ops + row->target;
+                break;
+            }
+        }
+        NEXT;
+    }
+    CASE(opReport) {
+        ReportError(OP.x);
+        NEXT;
+    }
+    CASE(opConst) {
+        R[OP.a] = OP.v;
+        NEXT;
+    }
+    CASE(opLoadVar) {
+        const ValueCell* cell = cellOf(OP);
+        R[OP.a] = cell ? Bits(*cell) : 0;
+        NEXT;
+    }
+    CASE(opAddress) {
+        R[OP.a] = OP.x < 0 ? kNullHandle : OffsetHandle(handle[OP.b], OP.x, OP.y);
+        NEXT;
+    }
+    CASE(opIndex) {
+        int64_t index = Int(R[OP.b]);
+        if (index < OP.x || index > OP.y) {
+            ReportError(reValueRange);
+            index = index < OP.x ? OP.x : OP.y;
+        }
+        const int64_t stride = OP.z;
+        R[OP.a] = OffsetHandle(static_cast<uint32_t>(R[OP.a]), (index - OP.x) * stride, stride > 0 ? stride : 1);
+        NEXT;
+    }
+    CASE(opMember) {
+        R[OP.a] = OffsetHandle(static_cast<uint32_t>(R[OP.a]), OP.x);
+        NEXT;
+    }
+    CASE(opLoadAt) {
+        const ValueCell* cell = CellAt(static_cast<uint32_t>(R[OP.a]));
+        R[OP.a] = cell ? Bits(*cell) : 0;
+        NEXT;
+    }
+    CASE(opAddI) {
+        R[OP.a] = FromInt(WrapAdd(Int(R[OP.a]), Int(R[OP.a + 1])));
+        NEXT;
+    }
+    CASE(opSubI) {
+        R[OP.a] = FromInt(WrapSub(Int(R[OP.a]), Int(R[OP.a + 1])));
+        NEXT;
+    }
+    CASE(opMulI) {
+        R[OP.a] = FromInt(WrapMul(Int(R[OP.a]), Int(R[OP.a + 1])));
+        NEXT;
+    }
+    CASE(opDivI) {
+        const int32_t a = Int(R[OP.a]);
+        const int32_t b = Int(R[OP.a + 1]);
+        if (b == 0) {
+            ReportError(reDivideByZero);
+            R[OP.a] = FromInt(a);
+        } else {
+            R[OP.a] = FromInt(b == -1 ? WrapNeg(a) : a / b);
+        }
+        NEXT;
+    }
+    CASE(opModI) {
+        const int32_t a = Int(R[OP.a]);
+        const int32_t b = Int(R[OP.a + 1]);
+        if (b == 0) {
+            ReportError(reDivideByZero);
+            R[OP.a] = FromInt(a);
+        } else {
+            R[OP.a] = FromInt(b == -1 ? 0 : a % b);
+        }
+        NEXT;
+    }
+    CASE(opAddD) {
+        R[OP.a] = FromDbl(Dbl(R[OP.a]) + Dbl(R[OP.a + 1]));
+        NEXT;
+    }
+    CASE(opSubD) {
+        R[OP.a] = FromDbl(Dbl(R[OP.a]) - Dbl(R[OP.a + 1]));
+        NEXT;
+    }
+    CASE(opMulD) {
+        R[OP.a] = FromDbl(Dbl(R[OP.a]) * Dbl(R[OP.a + 1]));
+        NEXT;
+    }
+    CASE(opDivD) {
+        const double divisor = Dbl(R[OP.a + 1]);
+        if (divisor == 0.0) ReportError(reDivideByZero);
+        else R[OP.a] = FromDbl(Dbl(R[OP.a]) / divisor);
+        NEXT;
+    }
+    CASE(opNegI) {
+        R[OP.a] = FromInt(WrapNeg(Int(R[OP.a])));
+        NEXT;
+    }
+    CASE(opNegD) {
+        R[OP.a] = FromDbl(-Dbl(R[OP.a]));
+        NEXT;
+    }
+    CASE(opNot) {
+        R[OP.a] = FromInt(Int(R[OP.a]) != 1 ? 1 : 0);
+        NEXT;
+    }
+    CASE(opOr) {
+        R[OP.a] = FromInt(Int(R[OP.a]) != 0 || Int(R[OP.a + 1]) != 0 ? 1 : 0);
+        NEXT;
+    }
+    CASE(opXor) {
+        R[OP.a] = FromInt(Int(R[OP.a]) != Int(R[OP.a + 1]) ? 1 : 0);
+        NEXT;
+    }
+    CASE(opAnd) {
+        R[OP.a] = FromInt(Int(R[OP.a]) != 0 && Int(R[OP.a + 1]) != 0 ? 1 : 0);
+        NEXT;
+    }
+    CASE(opCmpI) {
+        R[OP.a] = FromInt(CompareBy(OP.x, Int(R[OP.a]), Int(R[OP.a + 1])) ? 1 : 0);
+        NEXT;
+    }
+    CASE(opCmpD) {
+        R[OP.a] = FromInt(CompareBy(OP.x, Dbl(R[OP.a]), Dbl(R[OP.a + 1])) ? 1 : 0);
+        NEXT;
+    }
+    CASE(opCmpL) {
+        R[OP.a] =
+            FromInt(CompareBy(OP.x, SaturateToInt64(Dbl(R[OP.a])), SaturateToInt64(Dbl(R[OP.a + 1]))) ? 1 : 0);
+        NEXT;
+    }
+    CASE(opToDouble) {
+        R[OP.a] = FromDbl(static_cast<double>(Int(R[OP.a])));
+        NEXT;
+    }
+    CASE(opToInt) {
+        R[OP.a] = FromInt(SaturateToInt32(Dbl(R[OP.a])));
+        NEXT;
+    }
+    CASE(opStoreInt) {
+        if (ValueCell* cell = cellOf(OP)) {
+            const int32_t value = Int(R[OP.a]);
+            if (cell->GetInt() != value) cell->m_flag = 1;
+            cell->SetInt(value);
+        }
+        NEXT;
+    }
+    CASE(opStoreReal) {
+        if (ValueCell* cell = cellOf(OP)) {
+            const uint64_t bits = R[OP.a];
+            if (std::memcmp(cell->m_value, &bits, sizeof bits) != 0) cell->m_flag = 1;
+            std::memcpy(cell->m_value, &bits, sizeof bits);
+        }
+        NEXT;
+    }
+    CASE(opStoreVar) {
+        const TTypes& types = *static_cast<const TTypes*>(OP.p);
+        ValueCell* cell = cellOf(OP);
+        const Operand value{R[OP.a], types.source};
+        if (!StoreDirect(cell, types.target, value)) StoreScalar(types.target, cell, value);
+        NEXT;
+    }
+    CASE(opStoreAt) {
+        const TTypes& types = *static_cast<const TTypes*>(OP.p);
+        StoreOperand(types.target, static_cast<uint32_t>(R[OP.b]), Operand{R[OP.a], types.source});
+        NEXT;
+    }
+    CASE(opPush) {
+        ValueCell* cell = m_stack.PushCell();
+        if (!cell) {
+            AbortCycle(reNone);  // 76 is the stack's own report
+            return;
+        }
+        std::memcpy(cell->m_value, &R[OP.a], sizeof cell->m_value);
+        cell->m_flag = 0;
+        NEXT;
+    }
+    CASE(opPop) {
+        m_stack.Pop();
+        NEXT;
+    }
+    CASE(opPushDefaults) {
+        if (!m_stack.PushDefaults(*static_cast<const CRuntimeNode*>(OP.p))) {
+            AbortCycle(reNone);
+            return;
+        }
+        NEXT;
+    }
+    CASE(opArgConvert) {
+        const TTypes& types = *static_cast<const TTypes*>(OP.p);
+        Store(types.target, m_stack.HandleOf(m_stack.Top()), types.source, Top());
+        NEXT;
+    }
+    CASE(opArgArray) {
+        const TTypes& types = *static_cast<const TTypes*>(OP.p);
+        const ValueCell value = Top();
+        m_stack.Pop();
+        const uint32_t first = m_stack.Top() + 1;
+        if (!m_stack.PushDefaults(*types.node)) {
+            AbortCycle(reNone);
+            return;
+        }
+        Store(types.target, m_stack.HandleOf(first), types.source, value);
+        NEXT;
+    }
+    CASE(opTopToDouble) {
+        ValueCell& cell = Top();
+        cell.SetDouble(static_cast<double>(cell.GetInt()));
+        NEXT;
+    }
+    CASE(opTopToInt) {
+        ValueCell& cell = Top();
+        cell.SetInt(SaturateToInt32(cell.GetDouble()));
+        NEXT;
+    }
+    CASE(opCallBegin) {
+        R[OP.a] = m_stack.Top() + 1;
+        if (!m_stack.PushFrame(kNullHandle)) {
+            AbortCycle(reNone);
+            return;
+        }
+        NEXT;
+    }
+    CASE(opCallUser) {
+        const TCallSite& site = *static_cast<const TCallSite*>(OP.p);
+        m_stack.SetFrame(static_cast<uint32_t>(R[OP.a]));
+        enter(site);
+        RunPou(*site.node);  // leaves the result cell on top
+        leave();
+        if (Unwinds()) return;
+        NEXT;
+    }
+    CASE(opBuiltinBegin) {
+        R[OP.a] = m_stack.Top() + 1;
+        NEXT;
+    }
+    CASE(opCallBuiltin) {
+        const TCallSite& site = *static_cast<const TCallSite*>(OP.p);
+        const uint32_t result = static_cast<uint32_t>(R[OP.a]);
+        if (m_stack.Top() < result) {
+            PushInt(0);
+            if (m_nUnwind != uwNone) return;
+        }
+        if (site.node->m_pfnBuiltin) site.node->m_pfnBuiltin(m_stack);
+        m_stack.SetTop(result);
+        NEXT;
+    }
+    CASE(opCallBlock) {
+        const TCallSite& site = *static_cast<const TCallSite*>(OP.p);
+        const uint32_t address = static_cast<uint32_t>(R[OP.a]);
+        if (address != kNullHandle) {
+            const uint32_t top = m_stack.Top();
+            if (!m_stack.PushFrame(address)) {
+                AbortCycle(reNone);
+                return;
+            }
+            m_stack.SetFrame(top + 1);
+            enter(site);
+            RunPou(*site.node);
+            leave();
+            m_stack.SetTop(top);
+            if (Unwinds()) return;
+        }
+        NEXT;
+    }
+    CASE(opResult) {
+        R[OP.a] = Bits(Top());
+        m_stack.Pop();
+        NEXT;
+    }
+
+#if !defined(__GNUC__)
+    default:
+        return;
+    }
+#endif
+#undef CASE
+#undef NEXT
+#undef OP
+}
+
+}  // namespace plc

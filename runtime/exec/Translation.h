@@ -1,0 +1,176 @@
+#pragma once
+// The translated form of a structured-text body: the POU's code stream,
+// checked by the loader, turned once into fixed-size operations whose
+// operands are resolved (the area and offset of a variable's cells, an
+// array's bounds and element stride, a constant's bits, a jump's target as
+// an operation index), with each operator chosen for the operand types the
+// type rules know before the program runs. What only the running program
+// can decide (an index out of its bounds, a divisor of 0, a cell outside
+// its area, a full value stack) stays a check inside the operation, which
+// reports the same code at the same point as the stream's interpreter.
+//
+// Expressions work in registers: their values live in a small array of
+// 8-byte registers whose numbers the translator gives out like the places
+// of an operand stack. Calls push their frame and arguments on the value
+// stack exactly as the interpreter does, so the cells of every instance,
+// every frame and the globals stay what monitoring and the hooks read.
+//
+// The translator reads the stream as the interpreter reads it and refuses
+// (the POU then runs on the interpreter) whatever it cannot prove to read
+// the same way: a jump whose target is not the place the structure leads
+// to, a code the interpreter would stop the body at, a stream that runs out.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/load/RuntimeType.h"
+
+namespace plc {
+
+class CObjectFileLoader;
+class CRuntimeNode;
+
+namespace exec {
+
+enum TOpCode : uint16_t {
+    opEnd,         // the body ends
+    opStmt,        // a statement starts: the attention test, the statement count
+    opLoopCheck,   // a loop goes round again: a stop ends the body, a halt waits
+    opJump,        // x: the operation to go on at
+    opJumpNot1,    // a: unless the register's integer is exactly 1, go to x
+    opJumpIf1,     // a: when the register's integer is exactly 1, go to x
+    opForTest,     // a counter, b end (64-bit): counter > end goes to x
+    opForSet,      // a handle, b counter: the counter's low word into the cell, flag untouched
+    opForNext,     // a counter, b end: one more, and back to x while counter <= end
+    opCase,        // a selector: the first of y rows from x that holds it, else z
+    opReport,      // x: the code reported
+    // Loads into register a.
+    opConst,       // v: the bits
+    opLoadVar,     // b area, x offset, y cells: the variable's value (0 outside its area)
+    opAddress,     // b area, x offset, y cells: the variable's first cell as a handle
+    opIndex,       // a handle, b index: x low, y high, z element cells (75 and the nearest bound)
+    opMember,      // a handle: x cells further on
+    opLoadAt,      // a handle: the value of the cell it names (0 for none)
+    // Arithmetic on registers a and a+1 into a.
+    opAddI, opSubI, opMulI, opDivI, opModI,
+    opAddD, opSubD, opMulD, opDivD,
+    opNegI, opNegD, opNot,
+    opOr, opXor, opAnd,
+    opCmpI,        // x: the comparison's code
+    opCmpD,
+    opCmpL,        // the doubles cut to 64-bit integers
+    opToDouble,    // a: the integer as a double
+    opToInt,       // a: the double cut to a 32-bit integer (saturating, NaN as 0)
+    // Stores of register a.
+    opStoreInt,    // b area, x offset, y cells: an integer into an integer cell
+    opStoreReal,   // b area, x offset, y cells: a REAL into a REAL cell
+    opStoreVar,    // b area, x offset, y cells, p the types: by the conversion rules
+    opStoreAt,     // a value, b handle, p the types: by the conversion rules
+    // Calls and the value stack.
+    opPush,        // a: the register as a new top cell
+    opPop,
+    opPushDefaults,  // p: the parameter whose initial cells are pushed
+    opArgConvert,  // p the types: the top cell converted in place to the parameter's type
+    opArgArray,    // p the types and the parameter: an array argument copied into new cells
+    opTopToDouble, // the top cell's integer as a double
+    opTopToInt,    // the top cell's double cut to an integer
+    opCallBegin,   // a: the frame's first cell (top + 1); a user function's call frame is pushed
+    opCallUser,    // a frame, p the call site: the function's body
+    opBuiltinBegin,  // a: the result's cell (top + 1)
+    opCallBuiltin,   // a result cell, p the call site
+    opCallBlock,     // a the instance's handle, p the call site
+    opResult,        // a: the top cell's value, popped
+    kOpCount,
+};
+
+struct TOp {
+    uint16_t code = opEnd;
+    uint8_t a = 0;
+    uint8_t b = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+    union {
+        const void* p;
+        uint64_t v;
+    };
+    TOp() : v(0) {}
+};
+static_assert(sizeof(TOp) == 24, "an operation is three words");
+
+class CTranslatedBody;
+
+// The types a conversion is made between, and the node it concerns.
+struct TTypes {
+    const CRuntimeType* target = nullptr;
+    const CRuntimeType* source = nullptr;
+    const CRuntimeNode* node = nullptr;
+};
+
+// A call: the node the interpreter calls with, the callee's body (none: the
+// callee runs on the interpreter), the stream cursor the interpreter would
+// hold (kept in the frame's return cell) and how deeply the call lies in
+// the caller's body.
+struct TCallSite {
+    const CRuntimeNode* node = nullptr;
+    const CTranslatedBody* body = nullptr;
+    uint32_t cursor = 0;
+    int32_t depth = 0;
+};
+
+struct TCaseRow {
+    int32_t low = 0;
+    int32_t high = 0;
+    int32_t target = 0;
+};
+
+// Where a statement came from: its operation, its line and the offsets of
+// the position blocks in front of it in the code stream.
+struct TPosition {
+    uint32_t op = 0;
+    int32_t line = 0;
+    uint32_t firstBlock = 0;  // 0: none
+    uint32_t blocks = 0;
+};
+
+class CTranslatedBody {
+public:
+    // Registers a body may use (the translator refuses more).
+    static constexpr int kMaxRegisters = 64;
+
+    const CRuntimeNode* pou = nullptr;
+    bool ok = false;        // translated; else the interpreter runs the POU
+    std::string why;        // why not
+    std::vector<TOp> ops;
+    std::vector<TCaseRow> rows;
+    std::deque<TTypes> types;
+    std::deque<TCallSite> sites;
+    std::vector<TPosition> positions;
+    int registers = 0;
+    // The deepest the interpreter's nesting count goes inside the body,
+    // counted from the body's own start.
+    int depth = 0;
+
+    // The memory the translated form takes.
+    size_t Bytes() const;
+};
+
+// Finds the body of a POU for a call site (none: not translated).
+class IBodyLookup {
+public:
+    virtual ~IBodyLookup() = default;
+    virtual const CTranslatedBody* BodyOf(const CRuntimeNode* pou) const = 0;
+};
+
+// Translates the structured-text body of pou into body; false, with the
+// reason in body.why, when the body stays with the interpreter.
+// basicTypes: the project's basic-type records by slot, as the executor
+// uses them.
+bool TranslateBody(const CRuntimeNode& pou, const CObjectFileLoader& project,
+                   const CRuntimeType* const* basicTypes, const IBodyLookup& lookup, CTranslatedBody& body);
+
+}  // namespace exec
+}  // namespace plc

@@ -1,0 +1,915 @@
+// The translator: reads a structured-text body the way the interpreter
+// reads it (ExecutorStatements.cpp, ExecutorExpressions.cpp,
+// ExecutorCalls.cpp) and writes the operations that do what the reading
+// does. Every place where the interpreter follows a location marker is
+// checked to lead where the structure goes on; every place where the
+// interpreter would end the body on a damaged stream makes the translator
+// refuse, and the POU runs on the interpreter.
+
+#include <span>
+
+#include "runtime/exec/ExecutorDetail.h"
+#include "runtime/exec/Translation.h"
+
+namespace plc::exec {
+
+size_t CTranslatedBody::Bytes() const {
+    return sizeof *this + ops.capacity() * sizeof(TOp) + rows.capacity() * sizeof(TCaseRow) +
+           types.size() * sizeof(TTypes) + sites.size() * sizeof(TCallSite) +
+           positions.capacity() * sizeof(TPosition);
+}
+
+namespace {
+
+// The levels of the binary operators, lowest first, as the interpreter
+// climbs them.
+enum Level : int {
+    lvNone = 0,
+    lvOr,
+    lvXor,
+    lvAnd,
+    lvComparison,
+    lvAdditive,
+    lvMultiplicative,
+};
+
+int LevelOf(int32_t code) {
+    switch (code) {
+    case tcOR:
+        return lvOr;
+    case tcXOR:
+        return lvXor;
+    case tcAND:
+        return lvAnd;
+    case tcLT:
+    case tcGT:
+    case tcLE:
+    case tcGE:
+    case tcNE:
+    case tcEQ:
+        return lvComparison;
+    case PLUS:
+    case MINUS:
+        return lvAdditive;
+    case STAR:
+    case SLASH:
+    case tcMUL_INT1:
+    case tcMUL_INT2:
+        return lvMultiplicative;
+    default:
+        return lvNone;
+    }
+}
+
+// The translator gives up on a body by throwing this; nothing of the body
+// is kept then.
+struct Refusal {
+    const char* why;
+};
+
+// Operations emitted on a budget: a stream whose CASE rows lead into each
+// other could otherwise make its arms be translated again and again.
+constexpr size_t kOpsPerWord = 16;
+
+class Translator {
+public:
+    Translator(const CRuntimeNode& pou, const CObjectFileLoader& project, const CRuntimeType* const* basic,
+               const IBodyLookup& lookup, CTranslatedBody& body)
+        : m_pou(pou), m_project(project), m_basic(basic), m_lookup(lookup), m_body(body),
+          m_code(pou.m_code.data()), m_size(static_cast<uint32_t>(pou.m_code.size())) {
+        m_budget = (m_size / 4 + 16) * kOpsPerWord;
+    }
+
+    void Run() {
+        ExecStatementList();
+        Emit(opEnd);
+        m_body.registers = m_maxRegister;
+        m_body.depth = m_maxDepth;
+    }
+
+private:
+    // ---- The reader, as CCodeReader and CExecutor::Advance read.
+
+    [[noreturn]] void Refuse(const char* why) { throw Refusal{why}; }
+
+    int32_t Next() {
+        if (m_size - m_cursor < 4) Refuse("the stream runs out");
+        const int32_t word = GetLeInt32(m_code + m_cursor);
+        m_cursor += 4;
+        return word;
+    }
+    int32_t ReadWord() { return Next(); }
+    // The next code, passing over statement markers (their blocks are kept
+    // for the side table).
+    void Advance() {
+        m_nCode = Next();
+        while (m_nCode == tcPOSITION) {
+            if (m_size - m_cursor < SourcePosition::kSize) Refuse("a position block cut short");
+            if (m_pendingBlocks++ == 0) m_firstBlock = m_cursor;
+            m_cursor += static_cast<uint32_t>(SourcePosition::kSize);
+            m_nCode = Next();
+        }
+        m_codeAt = m_cursor - 4;
+    }
+    // Where reading from offset arrives: the offset of the first word that
+    // is no statement marker.
+    uint32_t Resolve(uint32_t at) const {
+        for (;;) {
+            if (at > m_size || m_size - at < 4) return UINT32_MAX;
+            if (GetLeInt32(m_code + at) != tcPOSITION) return at;
+            at += 4 + static_cast<uint32_t>(SourcePosition::kSize);
+        }
+    }
+    // The target of a location marker (the current code must be 113), as
+    // CCodeReader::ReadTarget gives it.
+    uint32_t ReadLocation() {
+        if (m_nCode != tcLOCATION) Refuse("a location marker missing");
+        uint32_t target;
+        if (!ReadTarget(target, true)) Refuse("a location leading nowhere");
+        return target;
+    }
+    bool ReadTarget(uint32_t& target, bool forward) {
+        const uint32_t at = m_cursor;
+        const int32_t d = ReadWord();
+        const int64_t designated = int64_t{at} + d - 4;
+        if (forward && designated <= int64_t{at}) return false;
+        if (designated < 0 || designated + 4 > int64_t{m_size}) return false;
+        target = static_cast<uint32_t>(designated);
+        return true;
+    }
+    // Goes on reading at target, as a jump does.
+    void Jump(uint32_t target) {
+        if (target > m_size) Refuse("a jump outside the stream");
+        m_cursor = target;
+        Advance();
+    }
+    void Expect(int32_t code) {
+        if (m_nCode != code) Refuse("a code missing where the structure needs it");
+    }
+    const CRuntimeNode* ReadNode() { return m_project.GetNodeById(ReadWord()); }
+
+    // ---- Emitting.
+
+    size_t Here() const { return m_body.ops.size(); }
+    TOp& Emit(uint16_t code, int a = 0, int b = 0) {
+        if (m_body.ops.size() >= m_budget) Refuse("too many operations");
+        TOp op;
+        op.code = code;
+        op.a = static_cast<uint8_t>(a);
+        op.b = static_cast<uint8_t>(b);
+        m_body.ops.push_back(op);
+        return m_body.ops.back();
+    }
+    void Patch(size_t at) { m_body.ops[at].x = static_cast<int32_t>(Here()); }
+    int Register() {
+        const int r = m_nRegister++;
+        if (m_nRegister > CTranslatedBody::kMaxRegisters) Refuse("too many registers");
+        if (m_nRegister > m_maxRegister) m_maxRegister = m_nRegister;
+        return r;
+    }
+    void Release(int r) { m_nRegister = r; }
+    const TTypes* Types(const CRuntimeType* target, const CRuntimeType* source, const CRuntimeNode* node = nullptr) {
+        m_body.types.push_back({target, source, node});
+        return &m_body.types.back();
+    }
+    const TCallSite* Site(const CRuntimeNode* node, const CTranslatedBody* callee) {
+        m_body.sites.push_back({node, callee, m_cursor, m_nDepth});
+        return &m_body.sites.back();
+    }
+    const CRuntimeType* Basic(BasicType basic) const { return m_basic[static_cast<size_t>(basic)]; }
+
+    // A nesting level of the interpreter's count.
+    struct Nest {
+        explicit Nest(Translator& t) : m_t(t) {
+            if (++m_t.m_nDepth > m_t.m_maxDepth) m_t.m_maxDepth = m_t.m_nDepth;
+        }
+        ~Nest() { --m_t.m_nDepth; }
+        Translator& m_t;
+    };
+
+    // ---- Statements.
+
+    enum class ListEnd { Terminator, Else };
+
+    ListEnd ExecStatementList() {
+        Advance();
+        for (;;) {
+            if (IsListEnd(m_nCode)) break;
+            if (m_nCode == tcELSE) return ListEnd::Else;
+            ExecStatement();
+        }
+        // The body's own terminator ends the reading; another list's is
+        // consumed so that the code after it is current.
+        if (m_nCode != END_OF_FILE && m_nDepth > 0) Advance();
+        return ListEnd::Terminator;
+    }
+
+    void ExecStatement() {
+        TPosition position;
+        if (m_nCode == tcLINE) {
+            position.line = ReadWord();
+            Advance();
+        }
+        position.op = static_cast<uint32_t>(Here());
+        position.firstBlock = m_pendingBlocks ? m_firstBlock : 0;
+        position.blocks = m_pendingBlocks;
+        m_pendingBlocks = 0;
+        m_body.positions.push_back(position);
+        Emit(opStmt);
+        Nest nest(*this);
+        switch (m_nCode) {
+        case IDENTIFIER: {
+            const CRuntimeNode* node = ReadNode();
+            if (node && IsVariable(*node)) {
+                ExecAssignment(*node);
+            } else if (node && node->m_nKind == nkFunction) {
+                const int r = Register();
+                CallFunction(*node);
+                Release(r);
+                Emit(opPop);
+            } else if (node && node->m_nKind == nkFbCall) {
+                ExecFbCall();
+            } else {
+                Refuse("a statement that names no variable, function or block call");
+            }
+            break;
+        }
+        case tcIF:
+            ExecIf();
+            break;
+        case tcCASE:
+            ExecCase();
+            break;
+        case tcWHILE:
+            ExecWhile();
+            break;
+        case tcFOR:
+            ExecFor();
+            break;
+        case tcREPEAT:
+            ExecRepeat();
+            break;
+        case tcELSE:
+            return;
+        default:
+            if (!IsListEnd(m_nCode)) Refuse("a code that starts no statement");
+            return;
+        }
+        while (m_nCode == SEMICOLON) Advance();
+    }
+
+    // The store of register value (of type source) into the cells of a
+    // variable without selectors, as StoreDirect and StoreScalar make it.
+    void StoreVariable(const CRuntimeNode& target, const CRuntimeType* targetType, int value,
+                       const CRuntimeType* source) {
+        const BasicType to = targetType->Basic();
+        const BasicType from = source->Basic();
+        uint16_t code = opStoreVar;
+        if (InBasicSet(to, kIntegerTargets) && InBasicSet(from, kIntegerSources)) code = opStoreInt;
+        else if (to == btREAL && from == btREAL) code = opStoreReal;
+        TOp& op = Emit(code, value, AreaOfKind(target.m_nKind));
+        op.x = CellOffsetOf(target);
+        op.y = CellsOf(target) > 0 ? CellsOf(target) : 1;
+        if (code == opStoreVar) op.p = Types(targetType, source);
+    }
+    void VariableOperands(TOp& op, const CRuntimeNode& node) {
+        op.b = AreaOfKind(node.m_nKind);
+        op.x = CellOffsetOf(node);
+        op.y = CellsOf(node) > 0 ? CellsOf(node) : 1;
+    }
+    void EmitAddress(int r, const CRuntimeNode& node) { VariableOperands(Emit(opAddress, r), node); }
+
+    void ExecAssignment(const CRuntimeNode& target) {
+        const CRuntimeType* targetType = TypeOf(&target);
+        Advance();
+        const int r = Register();
+        if (m_nCode == COLONEQUAL && targetType->Resolved()->m_nForm != tfArray) {
+            Advance();
+            const CRuntimeType* source = EvalValue(r);
+            StoreVariable(target, targetType, r, source);
+            Release(r);
+            return;
+        }
+        EmitAddress(r, target);
+        if (m_nCode == LBRACKET || m_nCode == PERIOD) targetType = ApplySelectors(targetType, r);
+        Expect(COLONEQUAL);
+        Advance();
+        const int value = Register();
+        const CRuntimeType* source = EvalValue(value);
+        Emit(opStoreAt, value, r).p = Types(OrError(targetType)->Resolved(), source);
+        Release(r);
+    }
+
+    // Jumps that the interpreter takes at run time must lead where the
+    // translated structure goes on: the code current there.
+    void ExpectContinuation(uint32_t target) {
+        if (Resolve(target) != m_codeAt) Refuse("a location that does not lead past its construct");
+    }
+
+    void ExecIf() {
+        Advance();
+        const uint32_t elseOrEnd = ReadLocation();
+        Advance();
+        const int r = Register();
+        const CRuntimeType* type = EvalValue(r);
+        ToInteger(r, type);
+        Expect(tcTHEN);
+        const size_t skipThen = Here();
+        Emit(opJumpNot1, r);
+        Release(r);
+        if (ExecStatementList() == ListEnd::Else) {
+            if (Resolve(elseOrEnd) != m_codeAt) Refuse("an IF whose location misses its ELSE");
+            Advance();
+            const uint32_t end = ReadLocation();
+            const size_t skipElse = Here();
+            Emit(opJump);
+            Patch(skipThen);
+            ExecStatementList();  // it consumes END_IF
+            ExpectContinuation(end);
+            Patch(skipElse);
+            return;
+        }
+        // Without ELSE the false path goes on after END_IF, which must not
+        // be an ELSE there (the interpreter would take it as this IF's).
+        ExpectContinuation(elseOrEnd);
+        if (m_nCode == tcELSE) Refuse("an ELSE right after END_IF");
+        Patch(skipThen);
+    }
+
+    void ExecWhile() {
+        Advance();
+        const uint32_t end = ReadLocation();
+        const size_t top = Here();
+        Advance();
+        const int r = Register();
+        ToInteger(r, EvalValue(r));
+        Expect(tcDO);
+        const size_t exit = Here();
+        Emit(opJumpNot1, r);
+        Release(r);
+        if (ExecStatementList() == ListEnd::Else) Refuse("an ELSE in a loop");
+        Emit(opLoopCheck);
+        Emit(opJump).x = static_cast<int32_t>(top);
+        Patch(exit);
+        Jump(end);
+    }
+
+    void ExecRepeat() {
+        const size_t top = Here();
+        if (ExecStatementList() == ListEnd::Else) Refuse("an ELSE in a loop");
+        const int r = Register();
+        ToInteger(r, EvalValue(r));
+        const size_t exit = Here();
+        Emit(opJumpIf1, r);
+        Release(r);
+        Emit(opLoopCheck);
+        Emit(opJump).x = static_cast<int32_t>(top);
+        Patch(exit);
+        Expect(tcEND_REPEAT);
+        Advance();
+    }
+
+    void ExecFor() {
+        Advance();
+        const uint32_t end = ReadLocation();
+        Advance();
+        Expect(IDENTIFIER);
+        const CRuntimeNode* variable = ReadNode();
+        if (!variable || !IsVariable(*variable)) Refuse("a FOR without its variable");
+        const int handle = Register();
+        EvalVariableAddress(*variable, handle);
+        Expect(COLONEQUAL);
+        Advance();
+        const int counter = Register();
+        ToInteger(counter, EvalValue(counter));
+        Expect(tcTO);
+        Advance();
+        const int last = Register();
+        ToInteger(last, EvalValue(last));
+        Expect(tcDO);
+        const size_t test = Here();
+        Emit(opForTest, counter, last);
+        const size_t body = Here();
+        TOp& set = Emit(opForSet, handle, counter);
+        (void)set;
+        if (ExecStatementList() == ListEnd::Else) Refuse("an ELSE in a loop");
+        Emit(opLoopCheck);
+        Emit(opForNext, counter, last).x = static_cast<int32_t>(body);
+        Patch(test);
+        Release(handle);
+        Jump(end);
+    }
+
+    void ExecCase() {
+        Advance();
+        const uint32_t marker = m_cursor;
+        const uint32_t tableWord = ReadLocation();
+        Advance();
+        const int r = Register();
+        ToInteger(r, EvalValue(r));
+        Release(r);
+        // The table, read as the interpreter reads it at run time.
+        m_cursor = tableWord;
+        const int32_t atTable = Next();
+        const uint32_t rows = static_cast<uint32_t>(ReadWord());
+        if (rows > (m_size - m_cursor) / 12) Refuse("a CASE table cut short");
+        struct Row {
+            int32_t low, high;
+            uint32_t arm;
+        };
+        std::vector<Row> table;
+        for (uint32_t row = 0; row < rows; ++row) {
+            Row entry;
+            entry.low = ReadWord();
+            entry.high = ReadWord();
+            if (!ReadTarget(entry.arm, false) || entry.arm <= marker || entry.arm >= tableWord)
+                Refuse("a CASE row outside its arms");
+            table.push_back(entry);
+        }
+        const uint32_t afterTable = m_cursor;
+        const size_t caseOp = Here();
+        {
+            TOp& op = Emit(opCase, r);
+            op.x = static_cast<int32_t>(m_body.rows.size());
+            op.y = static_cast<int32_t>(rows);
+        }
+        const size_t firstRow = m_body.rows.size();
+        m_body.rows.resize(firstRow + rows);
+        std::vector<size_t> exits;
+        uint32_t continuation = UINT32_MAX;
+        auto join = [&](uint32_t at) {
+            if (continuation == UINT32_MAX) continuation = at;
+            else if (continuation != at) Refuse("CASE paths that go on in different places");
+        };
+        // No row holds the selector: the ELSE statement, or 6.
+        m_body.ops[caseOp].z = static_cast<int32_t>(Here());
+        m_cursor = afterTable;
+        if (atTable == tcELSE) {
+            Advance();
+            ExecStatement();
+            Advance();  // END_CASE
+        } else {
+            Emit(opReport).x = reNoCaseLabel;
+            Advance();
+        }
+        join(m_codeAt);
+        exits.push_back(Here());
+        Emit(opJump);
+        // The arms, one for every distinct target.
+        std::vector<std::pair<uint32_t, size_t>> arms;
+        for (uint32_t row = 0; row < rows; ++row) {
+            TCaseRow& out = m_body.rows[firstRow + row];
+            out.low = table[row].low;
+            out.high = table[row].high;
+            size_t start = SIZE_MAX;
+            for (const auto& [arm, at] : arms)
+                if (arm == table[row].arm) start = at;
+            if (start == SIZE_MAX) {
+                start = Here();
+                arms.emplace_back(table[row].arm, start);
+                Jump(table[row].arm);
+                ExecStatement();
+                join(Resolve(ReadLocation()));
+                exits.push_back(Here());
+                Emit(opJump);
+            }
+            out.target = static_cast<int32_t>(start);
+        }
+        for (size_t at : exits) Patch(at);
+        if (continuation == UINT32_MAX) Refuse("a CASE that goes on nowhere");
+        Jump(continuation);
+    }
+
+    void ExecFbCall() {
+        Advance();
+        Expect(LPAREN);
+        Advance();
+        while (m_nCode == IDENTIFIER) {
+            const CRuntimeNode* instance = ReadNode();
+            if (!instance || !IsVariable(*instance)) Refuse("a parameter of no instance");
+            ExecAssignment(*instance);
+            if (m_nCode == RPAREN) break;
+            Expect(COMMA);
+            Advance();
+        }
+        Expect(RPAREN);
+        Advance();
+        Expect(tcFBCALLEND);
+        const CRuntimeNode* instance = ReadNode();
+        if (!instance) Refuse("a block call of no instance");
+        CallFunctionBlock(*instance);
+    }
+
+    void CallFunctionBlock(const CRuntimeNode& instance) {
+        const CRuntimeType* type = TypeOf(&instance)->Resolved();
+        const CRuntimeNode* block = type->m_pOwner;
+        if (type->m_nForm == tfPou && block && block->m_nKind == nkFunctionBlock) {
+            const int r = Register();
+            EmitAddress(r, instance);
+            Emit(opCallBlock, r).p = Site(&instance, m_lookup.BodyOf(block));
+            Release(r);
+        }
+        Advance();
+    }
+
+    // ---- Calls.
+
+    // The call of function; its result is the top cell afterwards.
+    const CRuntimeType* CallFunction(const CRuntimeNode& function) {
+        if (function.m_nBuiltin != 0) return CallBuiltin(function);
+        const CRuntimeType* result = OrError(function.m_pResultType);
+        const int base = Register();
+        Emit(opCallBegin, base);
+        Advance();
+        Expect(LPAREN);
+        EvalArguments(function, false);
+        Emit(opCallUser, base).p = Site(&function, m_lookup.BodyOf(&function));
+        Release(base);
+        Advance();
+        return result;
+    }
+
+    const CRuntimeType* CallBuiltin(const CRuntimeNode& function) {
+        const int base = Register();
+        Emit(opBuiltinBegin, base);
+        Advance();
+        Expect(LPAREN);
+        EvalArguments(function, true);
+        Emit(opCallBuiltin, base).p = Site(&function, nullptr);
+        Release(base);
+        Advance();
+        return OrError(function.m_pResultType);
+    }
+
+    void EvalArguments(const CRuntimeNode& function, bool builtin) {
+        Advance();
+        bool closed = false;
+        for (const CRuntimeNode* parameter = function.m_pFirstParam; parameter; parameter = parameter->m_pNext) {
+            if (parameter->m_nKind != nkFunctionInput) continue;
+            if (closed || m_nCode == COMMA || m_nCode == RPAREN) Emit(opPushDefaults).p = parameter;
+            else if (builtin) EvalBuiltinArgument(*parameter);
+            else EvalUserArgument(*parameter);
+            if (closed) continue;
+            if (m_nCode == RPAREN) closed = true;
+            else if (m_nCode == COMMA) Advance();
+            else Refuse("an argument list that does not go on");
+        }
+        while (!closed) {
+            if (m_nCode == RPAREN) break;
+            EvalExpression();
+            Emit(opPop);
+            if (m_nCode == COMMA) Advance();
+            else if (m_nCode != RPAREN) Refuse("an argument list that does not go on");
+        }
+    }
+
+    // An expression's value pushed as a new top cell; gives its type.
+    const CRuntimeType* EvalExpression() {
+        const int r = Register();
+        const CRuntimeType* type = EvalValue(r);
+        Emit(opPush, r);
+        Release(r);
+        return type;
+    }
+
+    void EvalUserArgument(const CRuntimeNode& parameter) {
+        const CRuntimeType* valueType = EvalExpression()->Resolved();
+        const CRuntimeType* parameterType = TypeOf(&parameter);
+        if (CellsOf(parameter) <= 1) {
+            // A store of the cell into itself changes nothing where the
+            // direct stores apply.
+            const BasicType to = parameterType->Basic();
+            const BasicType from = valueType->Basic();
+            const bool same = (InBasicSet(to, kIntegerTargets) && InBasicSet(from, kIntegerSources)) ||
+                              (to == btREAL && from == btREAL);
+            if (!same) Emit(opArgConvert).p = Types(parameterType, OrError(valueType));
+            return;
+        }
+        Emit(opArgArray).p = Types(parameterType, OrError(valueType), &parameter);
+    }
+
+    void EvalBuiltinArgument(const CRuntimeNode& parameter) {
+        const BasicType argument = EvalExpression()->Basic();
+        const BasicType wanted = TypeOf(&parameter)->Basic();
+        if (wanted == btREAL && !HoldsDouble(argument)) Emit(opTopToDouble);
+        else if (wanted != btREAL && wanted != btBOOL && wanted != btTIME && argument == btREAL) Emit(opTopToInt);
+    }
+
+    // ---- Expressions: the value in register r, the type given.
+
+    void ToInteger(int r, const CRuntimeType* type) {
+        if (HoldsDouble(type->Basic())) Emit(opToInt, r);
+    }
+    void ToDoubles(int r, const CRuntimeType* left, const CRuntimeType* right) {
+        if (!HoldsDouble(left->Basic())) Emit(opToDouble, r);
+        if (!HoldsDouble(right->Basic())) Emit(opToDouble, r + 1);
+    }
+    void Constant(int r, uint64_t bits) { Emit(opConst, r).v = bits; }
+    void IntConstant(int r, int32_t value) { Constant(r, static_cast<uint32_t>(value)); }
+
+    const CRuntimeType* EvalValue(int r) { return EvalLevel(lvOr, r); }
+
+    const CRuntimeType* EvalLevel(int level, int r) {
+        const CRuntimeType* left;
+        if (level <= lvAdditive && (m_nCode == PLUS || m_nCode == MINUS)) {
+            const bool negate = m_nCode == MINUS;
+            Advance();
+            left = EvalPrimary(r);
+            if (LevelOf(m_nCode) >= lvMultiplicative) left = EvalOperators(left, lvMultiplicative, r);
+            if (negate) Emit(HoldsDouble(left->Basic()) ? opNegD : opNegI, r);
+        } else {
+            left = EvalPrimary(r);
+        }
+        return LevelOf(m_nCode) < level ? left : EvalOperators(left, level, r);
+    }
+
+    const CRuntimeType* EvalOperators(const CRuntimeType* left, int level, int r) {
+        for (;;) {
+            const int opLevel = LevelOf(m_nCode);
+            if (opLevel < level || opLevel == lvNone) return left;
+            const int32_t op = m_nCode;
+            Advance();
+            const int right = Register();
+            const CRuntimeType* rightType = EvalLevel(opLevel + 1, right);
+            Release(right);
+            switch (opLevel) {
+            case lvOr:
+            case lvXor:
+            case lvAnd:
+                Emit(op == tcOR ? opOr : op == tcXOR ? opXor : opAnd, r);
+                left = left->Resolved();
+                break;
+            case lvComparison:
+                left = Comparison(op, left, rightType, r);
+                break;
+            case lvAdditive:
+                left = Additive(op, left, rightType, r);
+                break;
+            default:
+                left = Multiplicative(op, left, rightType, r);
+                break;
+            }
+        }
+    }
+
+    const CRuntimeType* Comparison(int32_t op, const CRuntimeType* left, const CRuntimeType* right, int r) {
+        const BasicType lb = left->Basic();
+        const BasicType rb = right->Basic();
+        if (!HoldsDouble(lb) && !HoldsDouble(rb)) {
+            Emit(opCmpI, r).x = op;
+        } else {
+            ToDoubles(r, left, right);
+            Emit(lb == btREAL || rb == btREAL ? opCmpD : opCmpL, r).x = op;
+        }
+        return Basic(btBOOL);
+    }
+
+    const CRuntimeType* Additive(int32_t op, const CRuntimeType* left, const CRuntimeType* right, int r) {
+        const bool add = op == PLUS;
+        const BasicType lb = left->Basic();
+        const BasicType rb = right->Basic();
+        if (IsIntegerType(lb) && IsIntegerType(rb)) {
+            Emit(add ? opAddI : opSubI, r);
+            return Basic(btDINT);
+        }
+        if (lb == btREAL || rb == btREAL) {
+            ToDoubles(r, left, right);
+            Emit(add ? opAddD : opSubD, r);
+            return Basic(btREAL);
+        }
+        if (lb == btTIME && rb == btTIME) {
+            Emit(add ? opAddD : opSubD, r);
+            return Basic(btTIME);
+        }
+        Emit(opReport).x = reNoConversion;
+        return left;
+    }
+
+    const CRuntimeType* Multiplicative(int32_t op, const CRuntimeType* left, const CRuntimeType* right, int r) {
+        const BasicType lb = left->Basic();
+        const BasicType rb = right->Basic();
+        switch (op) {
+        case STAR:
+            if (lb == btREAL || rb == btREAL) {
+                ToDoubles(r, left, right);
+                Emit(opMulD, r);
+                return Basic(btREAL);
+            }
+            if (((lb == btINT && (rb == btINT || rb == btDINT)) || lb == btDINT ||
+                 left->Resolved()->m_nForm == tfEnumeration) &&
+                rb != btTIME) {
+                Emit(opMulI, r);
+                return Basic(btINT);
+            }
+            Emit(opReport).x = reNoConversion;
+            return left;
+        case SLASH:
+            ToDoubles(r, left, right);
+            Emit(opDivD, r);
+            return Basic(btREAL);
+        default:
+            ToInteger(r, left);
+            ToInteger(r + 1, right);
+            Emit(op == tcMUL_INT1 ? opDivI : opModI, r);
+            return Basic(btINT);
+        }
+    }
+
+    const CRuntimeType* EvalPrimary(int r) {
+        if (m_nCode == IDENTIFIER) {
+            const CRuntimeNode* node = ReadNode();
+            if (node && IsVariable(*node)) return EvalVariableValue(*node, r);
+            if (node && node->m_nKind == nkConstant) {
+                const CRuntimeType* type = TypeOf(node);
+                Advance();
+                if (HoldsDouble(type->Basic())) Constant(r, DoubleOperand(ThroughFloat(node->m_value.AsDouble()), type).bits);
+                else IntConstant(r, LowWord(node->m_value));
+                return type;
+            }
+            if (node && node->m_nKind == nkFunction) {
+                Nest nest(*this);
+                const CRuntimeType* type = CallFunction(*node);
+                Emit(opResult, r);
+                return type;
+            }
+            Advance();
+            Constant(r, 0);
+            return CRuntimeType::ErrorType();
+        }
+        if (m_nCode == NUMBER) return EvalLiteral(r);
+        if (m_nCode == LPAREN) {
+            Nest nest(*this);
+            Advance();
+            const CRuntimeType* type = EvalValue(r);
+            if (m_nCode == RPAREN) Advance();
+            return type;
+        }
+        if (m_nCode == tcNOT) {
+            Nest nest(*this);
+            Advance();
+            const CRuntimeType* type = EvalPrimary(r);
+            Emit(opNot, r);
+            return type;
+        }
+        Constant(r, 0);  // nothing consumed
+        return CRuntimeType::ErrorType();
+    }
+
+    const CRuntimeType* EvalLiteral(int r) {
+        const CRuntimeNode* node = ReadNode();
+        const BasicType basic = TypeOf(node)->Basic();
+        const CRuntimeType* type;
+        if (IsIntegerType(basic)) {
+            type = Basic(btINT);
+            IntConstant(r, LowWord(node->m_value));
+        } else if (basic == btBYTE || basic == btWORD || basic == btDWORD) {
+            type = Basic(btDWORD);
+            IntConstant(r, LowWord(node->m_value));
+        } else if (HoldsDouble(basic)) {
+            type = Basic(basic);
+            Constant(r, std::bit_cast<uint64_t>(ThroughFloat(node->m_value.AsDouble())));
+        } else {
+            Emit(opReport).x = reNoConversion;
+            Constant(r, 0);
+            type = CRuntimeType::ErrorType();
+        }
+        Advance();
+        return type;
+    }
+
+    // A variable in value mode: a scalar's value, the value of the scalar
+    // its selectors reach, or the address of what they reach.
+    const CRuntimeType* EvalVariableValue(const CRuntimeNode& node, int r) {
+        const CRuntimeType* type = TypeOf(&node);
+        const int32_t form = type->Resolved()->m_nForm;
+        if (form == tfScalar || form == tfEnumeration) {
+            Advance();
+            if (m_nCode != LBRACKET && m_nCode != PERIOD) {
+                VariableOperands(Emit(opLoadVar, r), node);
+                return type;
+            }
+            EmitAddress(r, node);
+            type = ApplySelectors(type, r);
+            Emit(opLoadAt, r);
+            return type;
+        }
+        EmitAddress(r, node);
+        Advance();
+        if (m_nCode == LBRACKET || m_nCode == PERIOD) type = ApplySelectors(type, r);
+        const int32_t reached = type->Resolved()->m_nForm;
+        if (reached == tfScalar || reached == tfEnumeration) Emit(opLoadAt, r);
+        return type;
+    }
+
+    // A variable in target mode: the address of what its selectors reach.
+    const CRuntimeType* EvalVariableAddress(const CRuntimeNode& node, int r) {
+        const CRuntimeType* type = TypeOf(&node);
+        EmitAddress(r, node);
+        Advance();
+        if (m_nCode == LBRACKET || m_nCode == PERIOD) type = ApplySelectors(type, r);
+        return type;
+    }
+
+    const CRuntimeType* ApplySelectors(const CRuntimeType* type, int r) {
+        for (;;) {
+            if (m_nCode == LBRACKET) type = IndexArray(type, r);
+            else if (m_nCode == PERIOD) type = SelectMember(type, r);
+            else return type;
+        }
+    }
+
+    const CRuntimeType* IndexArray(const CRuntimeType* type, int r) {
+        Nest nest(*this);
+        const CRuntimeType* array = type->Resolved();
+        for (;;) {
+            Advance();
+            const int index = Register();
+            ToInteger(index, EvalValue(index));
+            Release(index);
+            if (array->m_nForm == tfArray && array->m_pElementType) {
+                const CRuntimeType* element = array->m_pElementType;
+                TOp& op = Emit(opIndex, r, index);
+                op.x = array->m_nLow;
+                op.y = array->m_nHigh;
+                op.z = element->m_nCells;
+                array = element->Resolved();
+                type = element;
+            } else {
+                Constant(r, kNullHandle);
+                type = array = CRuntimeType::ErrorType();
+            }
+            if (m_nCode != COMMA) break;
+        }
+        if (m_nCode == RBRACKET) Advance();
+        return type;
+    }
+
+    const CRuntimeType* SelectMember(const CRuntimeType* type, int r) {
+        Advance();
+        const CRuntimeNode* member = m_nCode == IDENTIFIER ? ReadNode() : nullptr;
+        const CRuntimeType* container = type->Resolved();
+        if (container->m_nForm == tfArray && container->m_pElementType) container = container->m_pElementType->Resolved();
+        const bool fits = member && (container->m_nForm == tfStructure || container->m_nForm == tfPou) &&
+                          CellOffsetOf(*member) >= 0 &&
+                          int64_t{CellOffsetOf(*member)} + (CellsOf(*member) > 0 ? CellsOf(*member) : 1) <=
+                              int64_t{container->m_nCells};
+        if (fits) {
+            Emit(opMember, r).x = CellOffsetOf(*member);
+        } else {
+            Constant(r, kNullHandle);
+            member = nullptr;
+        }
+        Advance();
+        return TypeOf(member);
+    }
+
+    const CRuntimeNode& m_pou;
+    const CObjectFileLoader& m_project;
+    const CRuntimeType* const* m_basic;
+    const IBodyLookup& m_lookup;
+    CTranslatedBody& m_body;
+    const uint8_t* m_code;
+    uint32_t m_size;
+    uint32_t m_cursor = 0;
+    int32_t m_nCode = NO_TOKEN;
+    uint32_t m_codeAt = 0;
+    uint32_t m_firstBlock = 0;
+    uint32_t m_pendingBlocks = 0;
+    int m_nRegister = 0;
+    int m_maxRegister = 0;
+    int m_nDepth = 0;
+    int m_maxDepth = 0;
+    size_t m_budget;
+};
+
+}  // namespace
+
+bool TranslateBody(const CRuntimeNode& pou, const CObjectFileLoader& project, const CRuntimeType* const* basicTypes,
+                   const IBodyLookup& lookup, CTranslatedBody& body) {
+    body.pou = &pou;
+    body.ok = false;
+    if (pou.m_bInstructionList) {
+        body.why = "an instruction-list body";
+        return false;
+    }
+    if (!pou.m_bHasCode || pou.m_code.empty()) {
+        body.why = "no code";
+        return false;
+    }
+    try {
+        Translator(pou, project, basicTypes, lookup, body).Run();
+    } catch (const Refusal& refusal) {
+        body.why = refusal.why;
+        body.ops.clear();
+        body.ops.shrink_to_fit();
+        body.rows.clear();
+        body.types.clear();
+        body.sites.clear();
+        body.positions.clear();
+        return false;
+    }
+    body.ok = true;
+    return true;
+}
+
+}  // namespace plc::exec
