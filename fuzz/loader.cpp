@@ -3,10 +3,14 @@
 // little-endian length and the file's bytes; whatever does not make a whole
 // entry ends the archive. The loader reads the set from memory; a project it
 // accepts is instantiated as a task would: the globals and every program,
-// with every value read.
+// with every value read, and every program runs a few cycles side by side
+// on the interpreter and in the translated form.
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,7 +67,69 @@ void CheckLoaded(const plc::CObjectFileLoader& loader) {
     Check(loader.GetNodeById(-1) == nullptr && loader.GetNodeById(loader.NodeCount()) == nullptr);
 }
 
-void Exercise(const plc::CObjectFileLoader& loader) {
+// A few cycles of a program on the interpreter and in the translated form,
+// each on a loader of its own: after every cycle the cells of both
+// instances, both global stacks and the codes reported must be the same.
+// A cycle that loops by its own words is stopped by a watchdog; the run is
+// then not compared.
+class Codes : public plc::IRuntimeErrorSink {
+public:
+    void ReportError(int32_t code) override { codes.push_back(code); }
+    std::vector<int32_t> codes;
+};
+
+bool CycleWatched(plc::CProgramInstance& instance) {
+    std::atomic<bool> done{false};
+    std::atomic<bool> stopped{false};
+    std::thread watchdog([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!done.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!done.load()) {
+            stopped = true;
+            instance.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    instance.RunCycle();
+    done = true;
+    watchdog.join();
+    return !stopped.load();
+}
+
+void RunSideBySide(const Files& files, const std::string& program) {
+    auto load = [&files](std::unique_ptr<plc::CObjectFileLoader>& loader, std::unique_ptr<plc::CResource>& resource) {
+        loader = std::make_unique<plc::CObjectFileLoader>(std::make_shared<plc::CMemoryObjectFileSource>(files),
+                                                          std::make_shared<SilentBoxes>());
+        Check(loader->LoadAll());
+        resource = std::make_unique<plc::CResource>(loader.get());
+        return resource->CreateGlobals(*loader->GetSymbolTable(plc::CObjectFileLoader::slotGlobals));
+    };
+    std::unique_ptr<plc::CObjectFileLoader> loaders[2];
+    std::unique_ptr<plc::CResource> resources[2];
+    if (!load(loaders[0], resources[0]) || !load(loaders[1], resources[1])) return;
+    Codes codes[2];
+    std::unique_ptr<plc::CProgramInstance> instances[2];
+    for (int side = 0; side < 2; ++side) {
+        plc::CRuntimeNode* node = loaders[side]->FindProgramNode(program);
+        Check(node != nullptr);
+        instances[side] = std::make_unique<plc::CProgramInstance>(program, node, loaders[side].get());
+        instances[side]->SetErrorObserver(&codes[side]);
+        if (!instances[side]->Init()) return;
+        instances[side]->SetGlobals(resources[side]->GetGlobalStack());
+        instances[side]->GetExecutor()->SetTranslation(side == 1);
+    }
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        const bool finished = CycleWatched(*instances[0]);
+        if (!CycleWatched(*instances[1]) || !finished) return;
+        Check(plc::CValueStack::FirstDifference(*instances[0]->GetStack(), *instances[1]->GetStack()) == 0);
+        Check(plc::CValueStack::FirstDifference(*resources[0]->GetGlobalStack(), *resources[1]->GetGlobalStack()) ==
+              0);
+        Check(codes[0].codes == codes[1].codes);
+    }
+}
+
+void Exercise(const plc::CObjectFileLoader& loader, const Files& files) {
     plc::CResource resource(&loader);
     if (resource.CreateGlobals(*loader.GetSymbolTable(plc::CObjectFileLoader::slotGlobals))) {
         for (const std::string& name : resource.GetGlobalNameList()) {
@@ -82,13 +148,15 @@ void Exercise(const plc::CObjectFileLoader& loader) {
             plc::MonitoredValueRecord record{};
             Check(instance.GetValue(name, record));
         }
+        RunSideBySide(files, node.m_strName);
     });
 }
 
 }  // namespace
 
 PLC_FUZZ_TARGET(loader) {
-    auto source = std::make_shared<plc::CMemoryObjectFileSource>(Unpack(data, size));
+    const Files files = Unpack(data, size);
+    auto source = std::make_shared<plc::CMemoryObjectFileSource>(files);
     plc::CObjectFileLoader loader(source, std::make_shared<SilentBoxes>());
     if (!loader.LoadAll()) {
         Check(!loader.LastError().empty());
@@ -96,6 +164,6 @@ PLC_FUZZ_TARGET(loader) {
         return 0;
     }
     CheckLoaded(loader);
-    Exercise(loader);
+    Exercise(loader, files);
     return 0;
 }

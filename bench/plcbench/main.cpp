@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
                     figures.translatedBytes, figures.codeBytes,
                     static_cast<double>(figures.translatedBytes) / static_cast<double>(figures.codeBytes),
                     static_cast<double>(figures.nanoseconds) / 1000.0);
+    if (figures.largestCodeBytes > 0)
+        std::printf("largest body: %zu bytes of code translated in %.1f us\n", figures.largestCodeBytes,
+                    static_cast<double>(figures.largestNanoseconds) / 1000.0);
 
     struct Result {
         double perCycle = 0;

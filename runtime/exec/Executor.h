@@ -182,6 +182,8 @@ public:
         size_t translatedBytes = 0;  // and their translated form
         size_t operations = 0;
         uint64_t nanoseconds = 0;    // the time all translations took
+        size_t largestCodeBytes = 0; // the largest translated body's code
+        uint64_t largestNanoseconds = 0;  // and its translation time
     };
     TranslationFigures GetTranslationFigures() const;
     // The translated form of a POU's body (translated now when it is not

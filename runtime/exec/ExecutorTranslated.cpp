@@ -40,8 +40,9 @@ void CExecutor::TranslatePending() {
         m_bodies.pending.pop_back();
         const auto start = std::chrono::steady_clock::now();
         TranslateBody(*body->pou, *m_pProject, m_basicTypes.data(), m_bodies, *body);
-        m_nTranslationNs += static_cast<uint64_t>(
+        body->nanoseconds = static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        m_nTranslationNs += body->nanoseconds;
     }
 }
 
@@ -76,6 +77,10 @@ CExecutor::TranslationFigures CExecutor::GetTranslationFigures() const {
         figures.codeBytes += pou->m_code.size();
         figures.translatedBytes += body->Bytes();
         figures.operations += body->ops.size();
+        if (pou->m_code.size() > figures.largestCodeBytes) {
+            figures.largestCodeBytes = pou->m_code.size();
+            figures.largestNanoseconds = body->nanoseconds;
+        }
     }
     figures.nanoseconds = m_nTranslationNs;
     return figures;
@@ -396,7 +401,8 @@ next:
     }
     CASE(opStoreVar) {
         const TTypes& types = *static_cast<const TTypes*>(OP.p);
-        ValueCell* cell = cellOf(OP);
+        const int64_t at = OP.x;
+        ValueCell* cell = at >= 0 && at + types.cells <= room[OP.b] ? base[OP.b] + at : nullptr;
         const Operand value{R[OP.a], types.source};
         if (!StoreDirect(cell, types.target, value)) StoreScalar(types.target, cell, value);
         NEXT;

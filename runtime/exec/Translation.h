@@ -21,7 +21,6 @@
 // to, a code the interpreter would stop the body at, a stream that runs out.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,7 +66,7 @@ enum TOpCode : uint16_t {
     // Stores of register a.
     opStoreInt,    // b area, x offset, y cells: an integer into an integer cell
     opStoreReal,   // b area, x offset, y cells: a REAL into a REAL cell
-    opStoreVar,    // b area, x offset, y cells, p the types: by the conversion rules
+    opStoreVar,    // b area, x offset, p the types and cells: by the conversion rules
     opStoreAt,     // a value, b handle, p the types: by the conversion rules
     // Calls and the value stack.
     opPush,        // a: the register as a new top cell
@@ -91,15 +90,18 @@ struct TOp {
     uint8_t a = 0;
     uint8_t b = 0;
     int32_t x = 0;
-    int32_t y = 0;
-    int32_t z = 0;
+    // y and z, a reference (p) or a constant's bits (v): never two of them.
     union {
+        struct {
+            int32_t y;
+            int32_t z;
+        };
         const void* p;
         uint64_t v;
     };
     TOp() : v(0) {}
 };
-static_assert(sizeof(TOp) == 24, "an operation is three words");
+static_assert(sizeof(TOp) == 16, "an operation is two words");
 
 class CTranslatedBody;
 
@@ -108,6 +110,7 @@ struct TTypes {
     const CRuntimeType* target = nullptr;
     const CRuntimeType* source = nullptr;
     const CRuntimeNode* node = nullptr;
+    int32_t cells = 1;  // a variable's cells, where the operation's y is taken
 };
 
 // A call: the node the interpreter calls with, the callee's body (none: the
@@ -146,13 +149,15 @@ public:
     std::string why;        // why not
     std::vector<TOp> ops;
     std::vector<TCaseRow> rows;
-    std::deque<TTypes> types;
-    std::deque<TCallSite> sites;
+    // Referred to by the operations, so each in a place of its own.
+    std::vector<std::unique_ptr<TTypes>> types;
+    std::vector<std::unique_ptr<TCallSite>> sites;
     std::vector<TPosition> positions;
     int registers = 0;
     // The deepest the interpreter's nesting count goes inside the body,
     // counted from the body's own start.
     int depth = 0;
+    uint64_t nanoseconds = 0;  // the translation took
 
     // The memory the translated form takes.
     size_t Bytes() const;

@@ -15,7 +15,8 @@ namespace plc::exec {
 
 size_t CTranslatedBody::Bytes() const {
     return sizeof *this + ops.capacity() * sizeof(TOp) + rows.capacity() * sizeof(TCaseRow) +
-           types.size() * sizeof(TTypes) + sites.size() * sizeof(TCallSite) +
+           types.capacity() * sizeof(types[0]) + types.size() * sizeof(TTypes) +
+           sites.capacity() * sizeof(sites[0]) + sites.size() * sizeof(TCallSite) +
            positions.capacity() * sizeof(TPosition);
 }
 
@@ -169,18 +170,20 @@ private:
     }
     void Release(int r) { m_nRegister = r; }
     const TTypes* Types(const CRuntimeType* target, const CRuntimeType* source, const CRuntimeNode* node = nullptr) {
-        m_body.types.push_back({target, source, node});
-        return &m_body.types.back();
+        m_body.types.push_back(std::make_unique<TTypes>(TTypes{target, source, node}));
+        return m_body.types.back().get();
     }
     const TCallSite* Site(const CRuntimeNode* node, const CTranslatedBody* callee) {
-        m_body.sites.push_back({node, callee, m_cursor, m_nDepth});
-        return &m_body.sites.back();
+        m_body.sites.push_back(std::make_unique<TCallSite>(TCallSite{node, callee, m_cursor, m_nDepth}));
+        return m_body.sites.back().get();
     }
     const CRuntimeType* Basic(BasicType basic) const { return m_basic[static_cast<size_t>(basic)]; }
 
-    // A nesting level of the interpreter's count.
+    // A nesting level of the interpreter's count. Nesting beyond the
+    // interpreter's bound (which ends the cycle there) is refused.
     struct Nest {
         explicit Nest(Translator& t) : m_t(t) {
+            if (m_t.m_nDepth >= CExecutor::kMaxNesting) m_t.Refuse("nesting beyond the bound");
             if (++m_t.m_nDepth > m_t.m_maxDepth) m_t.m_maxDepth = m_t.m_nDepth;
         }
         ~Nest() { --m_t.m_nDepth; }
@@ -267,10 +270,16 @@ private:
         uint16_t code = opStoreVar;
         if (InBasicSet(to, kIntegerTargets) && InBasicSet(from, kIntegerSources)) code = opStoreInt;
         else if (to == btREAL && from == btREAL) code = opStoreReal;
+        const int32_t cells = CellsOf(target) > 0 ? CellsOf(target) : 1;
+        const TTypes* types = code == opStoreVar ? Types(targetType, source) : nullptr;
         TOp& op = Emit(code, value, AreaOfKind(target.m_nKind));
         op.x = CellOffsetOf(target);
-        op.y = CellsOf(target) > 0 ? CellsOf(target) : 1;
-        if (code == opStoreVar) op.p = Types(targetType, source);
+        if (types) {
+            m_body.types.back()->cells = cells;
+            op.p = types;
+        } else {
+            op.y = cells;
+        }
     }
     void VariableOperands(TOp& op, const CRuntimeNode& node) {
         op.b = AreaOfKind(node.m_nKind);
@@ -458,9 +467,6 @@ private:
         // The arms, one for every distinct target.
         std::vector<std::pair<uint32_t, size_t>> arms;
         for (uint32_t row = 0; row < rows; ++row) {
-            TCaseRow& out = m_body.rows[firstRow + row];
-            out.low = table[row].low;
-            out.high = table[row].high;
             size_t start = SIZE_MAX;
             for (const auto& [arm, at] : arms)
                 if (arm == table[row].arm) start = at;
@@ -473,6 +479,10 @@ private:
                 exits.push_back(Here());
                 Emit(opJump);
             }
+            // An arm may hold a CASE of its own, which adds rows.
+            TCaseRow& out = m_body.rows[firstRow + row];
+            out.low = table[row].low;
+            out.high = table[row].high;
             out.target = static_cast<int32_t>(start);
         }
         for (size_t at : exits) Patch(at);
@@ -523,7 +533,7 @@ private:
         Advance();
         Expect(LPAREN);
         EvalArguments(function, false);
-        Emit(opCallUser, base).p = Site(&function, m_lookup.BodyOf(&function));
+        Emit(opCallUser, base).p = Site(&function, m_lookup.BodyOf(TypeOf(&function)->m_pOwner));
         Release(base);
         Advance();
         return result;
@@ -908,6 +918,9 @@ bool TranslateBody(const CRuntimeNode& pou, const CObjectFileLoader& project, co
         body.positions.clear();
         return false;
     }
+    body.ops.shrink_to_fit();
+    body.rows.shrink_to_fit();
+    body.positions.shrink_to_fit();
     body.ok = true;
     return true;
 }

@@ -176,4 +176,11 @@ void CValueStack::WriteParts(const CRuntimeType& type, const CRuntimeNode* init,
     }
 }
 
+uint32_t CValueStack::FirstDifference(const CValueStack& a, const CValueStack& b) {
+    if (!a.m_cells || !b.m_cells) return a.m_cells == b.m_cells ? 0 : 1;
+    for (uint32_t i = 1; i < kCellCount; ++i)
+        if (std::memcmp(&a.m_cells[i], &b.m_cells[i], sizeof(ValueCell)) != 0) return i;
+    return 0;
+}
+
 }  // namespace plc

@@ -93,6 +93,10 @@ public:
     }
     ValueCell* TopCell() { return Cell(m_nTop); }
 
+    // The first cell (1 to 16383) whose value or flag differs between two
+    // stacks; 0 when none does (two stacks without cells are the same).
+    static uint32_t FirstDifference(const CValueStack& a, const CValueStack& b);
+
     CellArea Area() const { return m_area; }
     uint32_t HandleOf(uint32_t index) const { return MakeHandle(m_area, index); }
     // The cell a handle names when it names this stack's area; else none.

@@ -199,8 +199,65 @@ struct ProgramCase {
 inline std::ostream& operator<<(std::ostream& os, const ProgramCase& c) { return os << c.name; }
 inline std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; }
 
-// Runs a case; every cycle must leave the value stack as Init left it.
+// The same program of two loads of one project, run side by side: one
+// instance on the code stream's interpreter, the other in the translated
+// form. After every cycle the cells of both value stacks (the instance's
+// variables, frames and everything above) and of both global stacks, the
+// codes reported so far, the top and the state must be the same. Gives how
+// many bodies the translated instance had translated.
+struct SideBySideRun {
+    size_t translated = 0;
+    bool finished = true;  // false: a cycle had to be stopped (not compared)
+};
+inline void ExpectSameCycle(CProgramInstance& interpreted, CProgramInstance& translated, CValueStack* interpretedGlobals,
+                            CValueStack* translatedGlobals, RecordingErrors& interpretedErrors,
+                            RecordingErrors& translatedErrors, const std::string& what) {
+    EXPECT_EQ(CValueStack::FirstDifference(*interpreted.GetStack(), *translated.GetStack()), 0u)
+        << what << ": the first cell that differs";
+    if (interpretedGlobals && translatedGlobals) {
+        EXPECT_EQ(CValueStack::FirstDifference(*interpretedGlobals, *translatedGlobals), 0u)
+            << what << ": the first global cell that differs";
+    }
+    EXPECT_EQ(interpretedErrors.Codes(), translatedErrors.Codes()) << what;
+    EXPECT_EQ(interpreted.GetStack()->Top(), translated.GetStack()->Top()) << what;
+    EXPECT_EQ(interpreted.GetState(), translated.GetState()) << what;
+}
+inline SideBySideRun RunSideBySide(LoadedProject& interpretedProject, LoadedProject& translatedProject,
+                                   const std::string& program, int cycles) {
+    SideBySideRun run;
+    auto interpreted = interpretedProject.Instance(program);
+    auto translated = translatedProject.Instance(program);
+    if (!interpreted || !translated) {
+        EXPECT_EQ(interpreted == nullptr, translated == nullptr) << program;
+        return run;
+    }
+    interpreted->GetExecutor()->SetTranslation(false);
+    translated->GetExecutor()->SetTranslation(true);
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        interpreted->RunCycle();
+        translated->RunCycle();
+        ExpectSameCycle(*interpreted, *translated, interpretedProject.Resource().GetGlobalStack(),
+                        translatedProject.Resource().GetGlobalStack(), interpretedProject.errors,
+                        translatedProject.errors, program + " after cycle " + std::to_string(cycle));
+    }
+    run.translated = translated->GetExecutor()->GetTranslationFigures().translated;
+    return run;
+}
+// Two loads of text, each with its own globals.
+inline SideBySideRun RunSideBySide(const std::string& text, const std::string& program, int cycles) {
+    LoadedProject interpreted(text);
+    LoadedProject translated(text);
+    if (!interpreted.Ok() || !translated.Ok()) {
+        ADD_FAILURE() << interpreted.Failure();
+        return {};
+    }
+    return RunSideBySide(interpreted, translated, program, cycles);
+}
+
+// Runs a case; every cycle must leave the value stack as Init left it. The
+// case also runs side by side on the interpreter and in the translated form.
 inline void ExpectProgramCase(const ProgramCase& c) {
+    RunSideBySide(c.text, "p", c.cycles);
     LoadedProject project(c.text);
     ASSERT_TRUE(project.Ok()) << project.Failure();
     auto instance = project.Instance("p");

@@ -1,0 +1,223 @@
+// The translated form against the code stream's interpreter: the same
+// programs side by side, cycle after cycle, must leave the same cells, the
+// same globals and the same codes (every table case of the statement,
+// expression and instruction-list tests does so through ExpectProgramCase;
+// here the benchmark programs, larger mixed programs and hand-made streams,
+// damaged ones among them). And what the translator takes and what it
+// leaves to the interpreter.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/ExecutorFixture.h"
+#include "runtime/exec/Translation.h"
+
+namespace plc::test::executor {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadSource(const std::string& relative) {
+    std::ifstream in(std::string(PLC_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    EXPECT_TRUE(in.good()) << relative;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A benchmark program of bench/plcbench as one text.
+std::string BenchProgram(const std::string& folder, const std::string& program) {
+    const std::string dir = "bench/plcbench/" + folder + "/";
+    return ReadSource(dir + "Types.st") + ReadSource(dir + "Globals.st") + ReadSource(dir + "Blocks.st") +
+           "PROGRAM " + program + "\n" + ReadSource(dir + program + ".st") + "\nEND_PROGRAM\n";
+}
+
+TEST(TranslationTest, BenchmarkProgramsRunTheSame) {
+    for (const auto& [folder, program] : {std::pair{"mix", "Mix"}, std::pair{"shape", "Shape"}}) {
+        SCOPED_TRACE(program);
+        const SideBySideRun run = RunSideBySide(BenchProgram(folder, program), program, 40);
+        EXPECT_GE(run.translated, 2u);  // the program and its functions and blocks
+    }
+}
+
+// Programs that mix every construct with calls, nested selectors, the type
+// rules' corners and run-time reports, over many cycles.
+TEST(TranslationTest, MixedProgramsRunTheSame) {
+    const std::string before =
+        "TYPE ten : ARRAY[1..10] OF INT; reals : ARRAY[0..4] OF REAL; pt : STRUCT x : DINT; y : REAL; END_STRUCT;\n"
+        "pts : ARRAY[1..3] OF pt; END_TYPE\n"
+        "VAR_GLOBAL g : DINT; gr : REAL := 0.25; gb : BOOL := TRUE; END_VAR\n"
+        "FUNCTION Twice : INT VAR_INPUT v : INT; END_VAR Twice := v + v; END_FUNCTION\n"
+        "FUNCTION Mixed : REAL VAR_INPUT a : INT; r : REAL; b : BOOL; END_VAR VAR t : REAL; END_VAR\n"
+        "t := a * r; IF b THEN Mixed := t + 1.0; ELSE Mixed := t / 0.0; END_IF; END_FUNCTION\n"
+        "FUNCTION_BLOCK Counter VAR_INPUT step : INT; END_VAR VAR_OUTPUT n : INT; END_VAR VAR calls : INT; END_VAR\n"
+        "calls := calls + 1; n := n + step; IF n > 50 THEN n := -n; END_IF; END_FUNCTION_BLOCK\n"
+        "FUNCTION_BLOCK Outer VAR_INPUT k : INT; END_VAR VAR_OUTPUT q : INT; END_VAR VAR c : Counter; END_VAR\n"
+        "c(step := k); q := c.n * 2; END_FUNCTION_BLOCK\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"x : INT; y : DINT; r : REAL; t : TIME := T#1s; b : BOOL; w : WORD := 16#FF; s : SINT := -3;",
+         "x := x + 7 * 3 - 2; y := y + x; r := r * 0.5 + x; r := x / 2; t := t + T#500ms;\n"
+         "b := x > 10 AND NOT b; y := -x + s; r := -r; b := t > T#2s OR b XOR (x = 0);\n"
+         "IF r < 0.5 THEN r := 1.5; END_IF; r := x / 0; y := x * 3; IF b THEN x := 1; ELSE x := 2; END_IF;"},
+        {"a : ten; i : INT; j : INT := 12; k : INT; rs : reals; p : pts; sum : DINT;",
+         "FOR i := 1 TO 10 DO a[i] := a[i] + i * i; END_FOR; a[j] := 5; k := a[j - 20];\n"
+         "FOR i := 0 TO 4 DO rs[i] := rs[i] + 0.5; END_FOR;\n"
+         "p[2].x := p[2].x + 1; p[3].y := rs[4] + 1.0;\n"
+         "i := 0; WHILE i < 5 DO i := i + 1; IF i = 3 THEN k := k + 100; END_IF; END_WHILE;\n"
+         "REPEAT i := i - 2; UNTIL i <= 0 END_REPEAT; p[j].x := 9; rs[1] := rs[0] + 2.5;"},
+        {"c : Counter; o : Outer; x : INT; n : INT := 2; r : REAL; b : BOOL;",
+         "c(step := 3); o(k := c.n); x := Twice(o.q) + Twice(Twice(x) - 1);\n"
+         "CASE n OF 1: x := 0; 2..3: r := r + Mixed(x, 0.5, b); 4, 7: x := 1; ELSE b := NOT b; END_CASE;\n"
+         "n := n + 1; IF n > 8 THEN n := 0; END_IF; CASE x OF 99: x := 98; END_CASE;\n"
+         "r := Mixed(n, r, TRUE); g := g + x; gr := gr * 1.5 + r;\n"
+         "IF gb THEN gb := FALSE; ELSE gb := TRUE; END_IF;"},
+        {"i : INT; s : DINT; e : DINT; f : DINT;",
+         "e := 65535 * 32768 + 32767; FOR i := e - 1 TO e DO s := s + 1; END_FOR;\n"
+         "FOR i := 5 TO 1 DO s := 0; END_FOR; FOR i := 1 TO 3 DO s := s + i; i := 100; END_FOR\n"
+         "f := s; WHILE f > 0 DO f := f - 7; END_WHILE s := f;"},
+    };
+    for (const auto& [vars, body] : cases) {
+        SCOPED_TRACE(body);
+        const SideBySideRun run = RunSideBySide(Program(vars, body, before), "p", 25);
+        EXPECT_GE(run.translated, 1u);
+    }
+}
+
+// Bodies that are not the compiler's: what the interpreter does with them,
+// the translated instance does too (by its own form where the translator
+// can prove it reads the stream the same way, by the interpreter where it
+// cannot). A stream that loops by its own words is stopped and not
+// compared.
+class HandStreamTest : public ::testing::Test {
+protected:
+    static constexpr const char* kVars = "x : INT; y : INT; i : INT; b : BOOL := TRUE; n : INT := 1; r : REAL;";
+    static constexpr const char* kFunction = "FUNCTION f : INT VAR_INPUT a : INT; END_VAR f := a; END_FUNCTION\n";
+
+    void SetUp() override {
+        const std::string text = Program(kVars, "x := 1; y := 2; i := 3; r := 0.5; x := f(x);", kFunction);
+        interpreted = std::make_unique<LoadedProject>(text);
+        translated = std::make_unique<LoadedProject>(text);
+        ASSERT_TRUE(interpreted->Ok() && translated->Ok()) << interpreted->Failure();
+    }
+
+    // True when both ran their cycles without a stop and compared.
+    bool RunBoth(const std::vector<uint8_t>& code, int cycles = 2) {
+        lastTranslated = nullptr;
+        lastOk = false;
+        HandBody(*interpreted).InstallRaw(code);
+        HandBody(*translated).InstallRaw(code);
+        interpreted->errors.Clear();
+        translated->errors.Clear();
+        auto a = interpreted->Instance("p");
+        auto b = translated->Instance("p");
+        if (!a || !b) {
+            ADD_FAILURE() << "no instance";
+            return false;
+        }
+        a->GetExecutor()->SetTranslation(false);
+        b->GetExecutor()->SetTranslation(true);
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            const bool finishedA = CycleOrStop(*a);
+            const bool finishedB = CycleOrStop(*b);
+            if (!finishedA || !finishedB) return false;
+            ExpectSameCycle(*a, *b, interpreted->Resource().GetGlobalStack(), translated->Resource().GetGlobalStack(),
+                            interpreted->errors, translated->errors, FormatStream(code));
+        }
+        lastTranslated = b->GetExecutor()->TranslatedBodyOf(translated->Pou("p"));
+        lastOk = lastTranslated && lastTranslated->ok;
+        return true;
+    }
+
+    static bool CycleOrStop(CProgramInstance& instance) {
+        std::future<void> done = std::async(std::launch::async, [&instance] { instance.RunCycle(); });
+        if (done.wait_for(300ms) == std::future_status::ready) return true;
+        for (int i = 0; i < 500; ++i) {
+            instance.Stop();
+            if (done.wait_for(10ms) == std::future_status::ready) return false;
+        }
+        std::terminate();  // a stream the stop does not end: never wait for ever
+    }
+
+    int32_t Id(const std::string& name) const { return interpreted->Id("p", name); }
+
+    std::unique_ptr<LoadedProject> interpreted;
+    std::unique_ptr<LoadedProject> translated;
+    const exec::CTranslatedBody* lastTranslated = nullptr;
+    bool lastOk = false;
+};
+
+TEST_F(HandStreamTest, CompiledShapesAreTranslatedAndRunTheSame) {
+    // x := x + 1; IF b THEN y := 2; ELSE y := 3; END_IF; WHILE i > 0 DO i := i - 1; END_WHILE;
+    HandBody body(*interpreted);
+    body.Statement("x := x + '1 ;");
+    body.Statement("y := x * '2 ;");
+    body.Install();
+    ASSERT_TRUE(RunBoth(interpreted->Pou("p")->m_code, 3));
+    EXPECT_TRUE(lastOk) << (lastTranslated ? lastTranslated->why : "no body");
+}
+
+TEST_F(HandStreamTest, LocationsThatLeadElsewhereStayWithTheInterpreter) {
+    // IF x THEN x := 1; END_IF; y := i; with the IF's location on the code
+    // after END_IF (as the compiler writes it) or one statement too far:
+    // the interpreter's false path (the first cycle, x = 0) then skips it,
+    // which the structure would not; such a body stays with the
+    // interpreter, and the two instances still agree.
+    const int32_t one = interpreted->Loader().GetSymbolTable(CObjectFileLoader::slotConstants)->Lookup("1")->m_nId;
+    StreamBuilder code;
+    code.Words({tcLINE, 1, tcIF, tcLOCATION});
+    const size_t offsetAt = code.Data().size();
+    code.Word(0);
+    code.Words({IDENTIFIER, Id("x"), tcTHEN, tcLINE, 2, IDENTIFIER, Id("x"), COLONEQUAL, NUMBER, one, SEMICOLON,
+                tcEND_IF});
+    const size_t afterIf = code.Data().size();
+    code.Word(SEMICOLON);
+    code.Words({tcLINE, 3, IDENTIFIER, Id("y"), COLONEQUAL, IDENTIFIER, Id("i"), SEMICOLON});
+    const size_t afterY = code.Data().size();
+    code.Words({tcEND_PROGRAM, END_OF_FILE});
+    for (const size_t target : {afterIf, afterY}) {
+        std::vector<uint8_t> bytes = code.Data();
+        PutLeInt32(bytes.data() + offsetAt, static_cast<int32_t>(target + 4 - offsetAt));
+        ASSERT_TRUE(RunBoth(bytes, 3));
+        EXPECT_EQ(lastOk, target == afterIf) << "target " << target;
+    }
+}
+
+TEST_F(HandStreamTest, RandomStreamsEndTheSame) {
+    const int32_t f = interpreted->Pou("f")->m_nId;
+    const std::vector<int32_t> vocabulary = {
+        IDENTIFIER, IDENTIFIER, IDENTIFIER, NUMBER,  COLONEQUAL, SEMICOLON, LPAREN,  RPAREN,     LBRACKET, RBRACKET,
+        COMMA,      PERIOD,     PLUS,       MINUS,   STAR,       SLASH,     tcIF,    tcTHEN,     tcELSE,   tcEND_IF,
+        tcCASE,     tcOF,       tcEND_CASE, tcWHILE, tcDO,       tcEND_WHILE, tcFOR, tcTO,       tcEND_FOR, tcREPEAT,
+        tcUNTIL,    tcEND_REPEAT, tcAND,    tcOR,    tcNOT,      tcXOR,     tcLT,    tcEQ,       tcLINE,   tcLOCATION,
+        tcPOSITION, tcFBCALLEND, tcMUL_INT1, tcMUL_INT2, COLON, END_OF_FILE, 200};
+    const std::vector<int32_t> ids = {Id("x"), Id("y"), Id("i"), Id("b"), Id("n"), Id("r"), f, 0, 1, 2, 3, 8};
+    std::mt19937 random(20240611);
+    int compared = 0;
+    int translatedBodies = 0;
+    for (int run = 0; run < 300; ++run) {
+        StreamBuilder code;
+        const int words = 4 + static_cast<int>(random() % 60);
+        for (int w = 0; w < words; ++w) {
+            const int32_t token = vocabulary[random() % vocabulary.size()];
+            code.Word(token);
+            if (token == IDENTIFIER || token == NUMBER || token == tcFBCALLEND) code.Word(ids[random() % ids.size()]);
+            else if (token == tcLOCATION) code.Word(static_cast<int32_t>(random() % 80) - 16);
+            else if (token == tcLINE) code.Word(w);
+            else if (token == tcPOSITION) code.Block(SourcePosition{1, w, 2, 3});
+        }
+        if (random() % 2) code.Words({tcEND_PROGRAM, END_OF_FILE});
+        if (RunBoth(code.Data())) ++compared;
+        if (lastOk) ++translatedBodies;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(compared, 250);
+    EXPECT_GT(translatedBodies, 0);
+}
+
+}  // namespace
+}  // namespace plc::test::executor
