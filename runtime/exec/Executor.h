@@ -177,7 +177,8 @@ public:
     // What the translation of the project's bodies gave.
     struct TranslationFigures {
         size_t translated = 0;       // bodies with a translated form
-        size_t refused = 0;          // bodies left to the interpreter
+        size_t refused = 0;          // structured-text bodies left to the interpreter
+        size_t instructionLists = 0; // instruction-list bodies (the interpreter's)
         size_t codeBytes = 0;        // the code streams of the translated ones
         size_t translatedBytes = 0;  // and their translated form
         size_t operations = 0;
@@ -269,10 +270,12 @@ private:
     };
     void TranslatePending();
     void TranslateProject();
-    bool NeedsAttention() const;
     bool Unwinds() const;
     bool Attend();
     void RunTranslated(const exec::CTranslatedBody& body);
+    void CallTranslated(const exec::TCallSite& site, uint32_t base, uint32_t callerFrame, uint32_t instanceData,
+                        int depth);
+    bool CallsTranslated(const exec::TCallSite& site, int depth) const;
     // Instruction-list bodies (ExecutorIl.cpp). A record of the result
     // list: a cell's eight value bytes, its flag and its type.
     struct IlResult {

@@ -70,7 +70,7 @@ CExecutor::TranslationFigures CExecutor::GetTranslationFigures() const {
     TranslationFigures figures;
     for (const auto& [pou, body] : m_bodies.bodies) {
         if (!body->ok) {
-            ++figures.refused;
+            ++(pou->m_bInstructionList ? figures.instructionLists : figures.refused);
             continue;
         }
         ++figures.translated;
@@ -121,11 +121,6 @@ inline uint64_t Bits(const ValueCell& cell) {
 
 }  // namespace
 
-bool CExecutor::NeedsAttention() const {
-    return m_nUnwind != uwNone || m_nState.load(std::memory_order_relaxed) != rsRun ||
-           (m_pRunEvent && !m_pRunEvent->IsSet());
-}
-
 bool CExecutor::Unwinds() const { return m_nUnwind != uwNone || GetState() == rsStop; }
 
 // The slow path of the attention test: false when the body must end.
@@ -133,6 +128,36 @@ bool CExecutor::Attend() {
     if (Unwinds()) return false;
     WaitRunEvent();
     return !Unwinds();
+}
+
+// A call from a translated body into a translated body: what RunPou does
+// for it, without what only the interpreter needs. The frame at base was
+// pushed by the caller; callerFrame is the frame base it holds.
+void CExecutor::CallTranslated(const TCallSite& site, uint32_t base, uint32_t callerFrame, uint32_t instanceData,
+                               int depth) {
+    const CTranslatedBody& body = *site.body;
+    if (ValueCell* ret = m_stack.Cell(base + CallFrame::kReturnPosition))
+        ret->SetHandle(MakeHandle(CellArea::Code, site.cursor));
+    m_nDepth = depth + site.depth + 1;
+    if (m_nDepth > kMaxNesting) {
+        AbortCycle(reStackOverflow);
+    } else if (!Unwinds()) {
+        const Frame caller = m_frame;
+        EnterFrame(base, instanceData);
+        if (PushLocals(*body.pou)) RunTranslated(body);
+        if (m_nUnwind == uwBody) m_nUnwind = uwNone;
+        m_frame = caller;
+    }
+    m_nDepth = depth;
+    m_stack.SetTop(base);
+    m_stack.SetFrame(callerFrame);
+}
+
+// Whether a call site's callee runs by CallTranslated: a translated body
+// whose deepest nesting stays within the bound there.
+bool CExecutor::CallsTranslated(const TCallSite& site, int depth) const {
+    return site.body && site.body->ok && m_bTranslate && !m_bDebug && site.body->pou->IsPou() &&
+           depth + site.depth + 1 + site.body->depth <= kMaxNesting;
 }
 
 void CExecutor::RunTranslated(const CTranslatedBody& body) {
@@ -166,19 +191,43 @@ void CExecutor::RunTranslated(const CTranslatedBody& body) {
         m_pNextBody = site.body;
     };
     auto leave = [&]() { m_nDepth = depth; };
+    // A variable's element or member as opAddress and opIndex or opMember
+    // find it one after the other.
+    auto element = [&](const TOp& op) {
+        const TSelection& s = *static_cast<const TSelection*>(op.p);
+        const uint32_t first = OffsetHandle(handle[s.area], s.offset, s.cells);
+        int64_t index = Int(R[op.b]);
+        if (index < s.low || index > s.high) {
+            ReportError(reValueRange);
+            index = index < s.low ? s.low : s.high;
+        }
+        const int64_t stride = s.stride;
+        return OffsetHandle(first, (index - s.low) * stride, stride > 0 ? stride : 1);
+    };
+    auto member = [&](const TOp& op) {
+        const TSelection& s = *static_cast<const TSelection*>(op.p);
+        return OffsetHandle(OffsetHandle(handle[s.area], s.offset, s.cells), s.stride);
+    };
+    // The attention word: the run event set, state 0, nothing to unwind.
+    const std::atomic<bool>* eventSet = m_pRunEvent ? &m_pRunEvent->SetFlag() : nullptr;
+    auto attention = [&] {
+        return m_nUnwind != uwNone || m_nState.load(std::memory_order_relaxed) != rsRun ||
+               (eventSet && !eventSet->load(std::memory_order_acquire));
+    };
 
     const TOp* pc = ops;
     const TOp* op;
 #define OP (*op)
 #if defined(__GNUC__)
 #define PLC_OPS(X)                                                                                              \
-    X(opEnd) X(opStmt) X(opLoopCheck) X(opJump) X(opJumpNot1) X(opJumpIf1) X(opForTest) X(opForSet) X(opForNext) \
+    X(opEnd) X(opStmt) X(opLoopCheck) X(opUnwindCheck) X(opJump) X(opJumpNot1) X(opJumpIf1) X(opForTest) X(opForSet) X(opForNext) \
     X(opCase) X(opReport) X(opConst) X(opLoadVar) X(opAddress) X(opIndex) X(opMember) X(opLoadAt) X(opAddI)       \
     X(opSubI) X(opMulI) X(opDivI) X(opModI) X(opAddD) X(opSubD) X(opMulD) X(opDivD) X(opNegI) X(opNegD) X(opNot)  \
     X(opOr) X(opXor) X(opAnd) X(opCmpI) X(opCmpD) X(opCmpL) X(opToDouble) X(opToInt) X(opStoreInt)               \
     X(opStoreReal) X(opStoreVar) X(opStoreAt) X(opPush) X(opPop) X(opPushDefaults) X(opArgConvert) X(opArgArray)  \
     X(opTopToDouble) X(opTopToInt) X(opCallBegin) X(opCallUser) X(opBuiltinBegin) X(opCallBuiltin)              \
-    X(opCallBlock) X(opResult)
+    X(opCallBlock) X(opResult) X(opElemAddress) X(opElemLoad) X(opMemberAddress) X(opMemberLoad)                 \
+    X(opStoreAtInt) X(opStoreAtReal)
 #define PLC_LABEL(name) &&L_##name,
     static void* const kLabels[] = {PLC_OPS(PLC_LABEL)};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount, "a label for every operation");
@@ -199,12 +248,21 @@ next:
 
     CASE(opEnd) { return; }
     CASE(opStmt) {
-        if (NeedsAttention() && !Attend()) return;
+        if (attention() && !Attend()) return;
         if (m_bCountStatements) ++m_nStatements;
         NEXT;
     }
     CASE(opLoopCheck) {
-        if (NeedsAttention() && !Attend()) return;
+        // As the interpreter's loops: a stop ends them, then the wait; what
+        // a stop during the wait ends is the loop's next statement.
+        if (attention()) {
+            if (Unwinds()) return;
+            WaitRunEvent();
+        }
+        NEXT;
+    }
+    CASE(opUnwindCheck) {
+        if (Unwinds()) return;
         NEXT;
     }
     CASE(opJump) {
@@ -470,10 +528,17 @@ next:
     }
     CASE(opCallUser) {
         const TCallSite& site = *static_cast<const TCallSite*>(OP.p);
-        m_stack.SetFrame(static_cast<uint32_t>(R[OP.a]));
-        enter(site);
-        RunPou(*site.node);  // leaves the result cell on top
-        leave();
+        const uint32_t frame = static_cast<uint32_t>(R[OP.a]);
+        if (CallsTranslated(site, depth)) {
+            const uint32_t callerFrame = m_stack.GetFrame();
+            m_stack.SetFrame(frame);
+            CallTranslated(site, frame, callerFrame, kNullHandle, depth);  // leaves the result cell on top
+        } else {
+            m_stack.SetFrame(frame);
+            enter(site);
+            RunPou(*site.node);
+            leave();
+        }
         if (Unwinds()) return;
         NEXT;
     }
@@ -501,10 +566,16 @@ next:
                 AbortCycle(reNone);
                 return;
             }
-            m_stack.SetFrame(top + 1);
-            enter(site);
-            RunPou(*site.node);
-            leave();
+            if (CallsTranslated(site, depth)) {
+                const uint32_t callerFrame = m_stack.GetFrame();
+                m_stack.SetFrame(top + 1);
+                CallTranslated(site, top + 1, callerFrame, address, depth);
+            } else {
+                m_stack.SetFrame(top + 1);
+                enter(site);
+                RunPou(*site.node);
+                leave();
+            }
             m_stack.SetTop(top);
             if (Unwinds()) return;
         }
@@ -513,6 +584,40 @@ next:
     CASE(opResult) {
         R[OP.a] = Bits(Top());
         m_stack.Pop();
+        NEXT;
+    }
+    CASE(opElemAddress) {
+        R[OP.a] = element(OP);
+        NEXT;
+    }
+    CASE(opElemLoad) {
+        const ValueCell* cell = CellAt(element(OP));
+        R[OP.a] = cell ? Bits(*cell) : 0;
+        NEXT;
+    }
+    CASE(opMemberAddress) {
+        R[OP.a] = member(OP);
+        NEXT;
+    }
+    CASE(opMemberLoad) {
+        const ValueCell* cell = CellAt(member(OP));
+        R[OP.a] = cell ? Bits(*cell) : 0;
+        NEXT;
+    }
+    CASE(opStoreAtInt) {
+        if (ValueCell* cell = CellAt(static_cast<uint32_t>(R[OP.b]))) {
+            const int32_t value = Int(R[OP.a]);
+            if (cell->GetInt() != value) cell->m_flag = 1;
+            cell->SetInt(value);
+        }
+        NEXT;
+    }
+    CASE(opStoreAtReal) {
+        if (ValueCell* cell = CellAt(static_cast<uint32_t>(R[OP.b]))) {
+            const uint64_t bits = R[OP.a];
+            if (std::memcmp(cell->m_value, &bits, sizeof bits) != 0) cell->m_flag = 1;
+            std::memcpy(cell->m_value, &bits, sizeof bits);
+        }
         NEXT;
     }
 

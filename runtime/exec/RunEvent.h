@@ -43,6 +43,8 @@ public:
     // Wakes every waiter to look at its own state (a stop).
     void Wake();
     bool IsSet() const { return m_bSet.load(std::memory_order_acquire); }
+    // The flag IsSet reads, for a loop that tests it before every statement.
+    const std::atomic<bool>& SetFlag() const { return m_bSet; }
     // Returns at once while the event is set; else sleeps until it is.
     void Wait() {
         if (IsSet()) return;

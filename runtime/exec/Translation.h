@@ -38,6 +38,7 @@ enum TOpCode : uint16_t {
     opEnd,         // the body ends
     opStmt,        // a statement starts: the attention test, the statement count
     opLoopCheck,   // a loop goes round again: a stop ends the body, a halt waits
+    opUnwindCheck, // a stop or a fault of the cycle ends the body here
     opJump,        // x: the operation to go on at
     opJumpNot1,    // a: unless the register's integer is exactly 1, go to x
     opJumpIf1,     // a: when the register's integer is exactly 1, go to x
@@ -82,6 +83,13 @@ enum TOpCode : uint16_t {
     opCallBuiltin,   // a result cell, p the call site
     opCallBlock,     // a the instance's handle, p the call site
     opResult,        // a: the top cell's value, popped
+    // Variables with one selector, in one move (p: the selection).
+    opElemAddress,   // a handle, b index: the element's handle (75 and the nearest bound)
+    opElemLoad,      // a value, b index: the element's value
+    opMemberAddress, // a: the member's handle
+    opMemberLoad,    // a: the member's value
+    opStoreAtInt,    // a value, b handle: an integer into an integer cell
+    opStoreAtReal,   // a value, b handle: a REAL into a REAL cell
     kOpCount,
 };
 
@@ -124,6 +132,17 @@ struct TCallSite {
     int32_t depth = 0;
 };
 
+// A variable with one index or one member: its area, cell offset and
+// cells, the array's bounds and element cells, or the member's offset.
+struct TSelection {
+    uint8_t area = 0;
+    int32_t offset = 0;
+    int32_t cells = 1;
+    int32_t low = 0;
+    int32_t high = 0;
+    int32_t stride = 0;  // an element's cells; the member's offset
+};
+
 struct TCaseRow {
     int32_t low = 0;
     int32_t high = 0;
@@ -152,6 +171,7 @@ public:
     // Referred to by the operations, so each in a place of its own.
     std::vector<std::unique_ptr<TTypes>> types;
     std::vector<std::unique_ptr<TCallSite>> sites;
+    std::vector<std::unique_ptr<TSelection>> selections;
     std::vector<TPosition> positions;
     int registers = 0;
     // The deepest the interpreter's nesting count goes inside the body,

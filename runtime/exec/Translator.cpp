@@ -17,6 +17,7 @@ size_t CTranslatedBody::Bytes() const {
     return sizeof *this + ops.capacity() * sizeof(TOp) + rows.capacity() * sizeof(TCaseRow) +
            types.capacity() * sizeof(types[0]) + types.size() * sizeof(TTypes) +
            sites.capacity() * sizeof(sites[0]) + sites.size() * sizeof(TCallSite) +
+           selections.capacity() * sizeof(selections[0]) + selections.size() * sizeof(TSelection) +
            positions.capacity() * sizeof(TPosition);
 }
 
@@ -288,6 +289,50 @@ private:
     }
     void EmitAddress(int r, const CRuntimeNode& node) { VariableOperands(Emit(opAddress, r), node); }
 
+    // The address of a variable (made at operation at) with the selectors
+    // that followed it, in one operation where they were one index or one
+    // member: the address operation goes, the selector's becomes
+    // opElemAddress or opMemberAddress. Nothing between them may use r (the
+    // index's own operations work above it). Gives the fused operation's
+    // code, or opEnd when nothing was fused.
+    uint16_t FuseSelector(size_t at, int r) {
+        std::vector<TOp>& ops = m_body.ops;
+        if (at + 1 >= ops.size() || ops[at].code != opAddress || ops[at].a != r || ops[at].x < 0) return opEnd;
+        const TOp address = ops[at];
+        const TOp last = ops.back();
+        if (last.a != r || (last.code != opIndex && last.code != opMember)) return opEnd;
+        for (size_t i = at + 1; i + 1 < ops.size(); ++i)
+            if (ops[i].a == r || ops[i].code == opMember || ops[i].code == opIndex) return opEnd;
+        if (last.code == opMember && ops.size() != at + 2) return opEnd;
+        auto selection = std::make_unique<TSelection>();
+        selection->area = address.b;
+        selection->offset = address.x;
+        selection->cells = address.y;
+        TOp fused = last;
+        if (last.code == opIndex) {
+            selection->low = last.x;
+            selection->high = last.y;
+            selection->stride = last.z;
+            fused.code = opElemAddress;
+        } else {
+            selection->stride = last.x;
+            fused.code = opMemberAddress;
+        }
+        fused.p = selection.get();
+        m_body.selections.push_back(std::move(selection));
+        ops.pop_back();
+        ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(at));
+        ops.push_back(fused);
+        return fused.code;
+    }
+    // A load through the handle in r, fused with its selector where it can be.
+    void EmitLoadAt(size_t at, int r) {
+        const uint16_t fused = FuseSelector(at, r);
+        if (fused == opElemAddress) m_body.ops.back().code = opElemLoad;
+        else if (fused == opMemberAddress) m_body.ops.back().code = opMemberLoad;
+        else Emit(opLoadAt, r);
+    }
+
     void ExecAssignment(const CRuntimeNode& target) {
         const CRuntimeType* targetType = TypeOf(&target);
         Advance();
@@ -299,13 +344,26 @@ private:
             Release(r);
             return;
         }
+        const size_t at = Here();
         EmitAddress(r, target);
-        if (m_nCode == LBRACKET || m_nCode == PERIOD) targetType = ApplySelectors(targetType, r);
+        if (m_nCode == LBRACKET || m_nCode == PERIOD) {
+            targetType = ApplySelectors(targetType, r);
+            FuseSelector(at, r);
+        }
         Expect(COLONEQUAL);
         Advance();
         const int value = Register();
         const CRuntimeType* source = EvalValue(value);
-        Emit(opStoreAt, value, r).p = Types(OrError(targetType)->Resolved(), source);
+        // StoreOperand's direct stores, where the types decide it now.
+        const CRuntimeType* to = OrError(targetType)->Resolved();
+        const BasicType toBasic = to->Basic();
+        const BasicType from = source->Basic();
+        if (to->m_nForm != tfArray && InBasicSet(toBasic, kIntegerTargets) && InBasicSet(from, kIntegerSources))
+            Emit(opStoreAtInt, value, r);
+        else if (to->m_nForm != tfArray && toBasic == btREAL && from == btREAL)
+            Emit(opStoreAtReal, value, r);
+        else
+            Emit(opStoreAt, value, r).p = Types(to, source);
         Release(r);
     }
 
@@ -366,6 +424,7 @@ private:
     void ExecRepeat() {
         const size_t top = Here();
         if (ExecStatementList() == ListEnd::Else) Refuse("an ELSE in a loop");
+        Emit(opUnwindCheck);  // the condition is not evaluated after a stop
         const int r = Register();
         ToInteger(r, EvalValue(r));
         const size_t exit = Here();
@@ -798,16 +857,19 @@ private:
                 VariableOperands(Emit(opLoadVar, r), node);
                 return type;
             }
+            const size_t at = Here();
             EmitAddress(r, node);
             type = ApplySelectors(type, r);
-            Emit(opLoadAt, r);
+            EmitLoadAt(at, r);
             return type;
         }
+        const size_t at = Here();
         EmitAddress(r, node);
         Advance();
         if (m_nCode == LBRACKET || m_nCode == PERIOD) type = ApplySelectors(type, r);
         const int32_t reached = type->Resolved()->m_nForm;
-        if (reached == tfScalar || reached == tfEnumeration) Emit(opLoadAt, r);
+        if (reached == tfScalar || reached == tfEnumeration) EmitLoadAt(at, r);
+        else FuseSelector(at, r);
         return type;
     }
 
@@ -915,6 +977,7 @@ bool TranslateBody(const CRuntimeNode& pou, const CObjectFileLoader& project, co
         body.rows.clear();
         body.types.clear();
         body.sites.clear();
+        body.selections.clear();
         body.positions.clear();
         return false;
     }

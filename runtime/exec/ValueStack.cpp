@@ -97,12 +97,12 @@ uint32_t CValueStack::SetFrame(uint32_t index) {
 bool CValueStack::PushFrame(uint32_t instanceData) {
     if (!Reserve(CallFrame::kCells)) return false;
     const uint32_t base = HandleOf(m_nFrame);
-    const uint32_t words[CallFrame::kCells] = {0, base, base, 0, instanceData};
-    for (uint32_t word : words) {
-        ValueCell& cell = m_cells[++m_nTop];
-        cell.Clear();
-        cell.SetHandle(word);
-    }
+    ValueCell* cells = &m_cells[m_nTop + 1];
+    std::memset(static_cast<void*>(cells), 0, CallFrame::kCells * sizeof(ValueCell));
+    cells[CallFrame::kCallerFrame].SetHandle(base);
+    cells[CallFrame::kRestoreFrame].SetHandle(base);
+    cells[CallFrame::kInstanceData].SetHandle(instanceData);
+    m_nTop += CallFrame::kCells;
     return true;
 }
 

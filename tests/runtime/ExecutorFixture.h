@@ -207,7 +207,7 @@ inline std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info) {
 // many bodies the translated instance had translated.
 struct SideBySideRun {
     size_t translated = 0;
-    bool finished = true;  // false: a cycle had to be stopped (not compared)
+    size_t refused = 0;  // structured-text bodies the translator left to the interpreter
 };
 inline void ExpectSameCycle(CProgramInstance& interpreted, CProgramInstance& translated, CValueStack* interpretedGlobals,
                             CValueStack* translatedGlobals, RecordingErrors& interpretedErrors,
@@ -240,7 +240,9 @@ inline SideBySideRun RunSideBySide(LoadedProject& interpretedProject, LoadedProj
                         translatedProject.Resource().GetGlobalStack(), interpretedProject.errors,
                         translatedProject.errors, program + " after cycle " + std::to_string(cycle));
     }
-    run.translated = translated->GetExecutor()->GetTranslationFigures().translated;
+    const CExecutor::TranslationFigures figures = translated->GetExecutor()->GetTranslationFigures();
+    run.translated = figures.translated;
+    run.refused = figures.refused;
     return run;
 }
 // Two loads of text, each with its own globals.
@@ -257,7 +259,8 @@ inline SideBySideRun RunSideBySide(const std::string& text, const std::string& p
 // Runs a case; every cycle must leave the value stack as Init left it. The
 // case also runs side by side on the interpreter and in the translated form.
 inline void ExpectProgramCase(const ProgramCase& c) {
-    RunSideBySide(c.text, "p", c.cycles);
+    // What the compiler writes, the translator takes.
+    EXPECT_EQ(RunSideBySide(c.text, "p", c.cycles).refused, 0u);
     LoadedProject project(c.text);
     ASSERT_TRUE(project.Ok()) << project.Failure();
     auto instance = project.Instance("p");

@@ -42,6 +42,7 @@ TEST(TranslationTest, BenchmarkProgramsRunTheSame) {
         SCOPED_TRACE(program);
         const SideBySideRun run = RunSideBySide(BenchProgram(folder, program), program, 40);
         EXPECT_GE(run.translated, 2u);  // the program and its functions and blocks
+        EXPECT_EQ(run.refused, 0u);
     }
 }
 
@@ -85,6 +86,7 @@ TEST(TranslationTest, MixedProgramsRunTheSame) {
         SCOPED_TRACE(body);
         const SideBySideRun run = RunSideBySide(Program(vars, body, before), "p", 25);
         EXPECT_GE(run.translated, 1u);
+        EXPECT_EQ(run.refused, 0u);
     }
 }
 
