@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "fuzz/FuzzEntry.h"
+#include "platform/Clock.h"
+#include "runtime/exec/Builtins.h"
+#include "runtime/exec/RuntimeMessages.h"
 #include "runtime/load/CodeStreamCheck.h"
 #include "runtime/load/ObjectFileLoader.h"
 #include "runtime/exec/ProgramInstance.h"
@@ -97,7 +100,19 @@ bool CycleWatched(plc::CProgramInstance& instance) {
     return !stopped.load();
 }
 
+// A cycle that overflowed the value stack or the nesting bound (76) ends
+// on the interpreter with the rest of the expression it was in, and in the
+// translated form at the call that overflowed; such runs are not compared.
+bool Overflowed(const std::vector<int32_t>& codes) {
+    for (int32_t code : codes)
+        if (code == plc::reStackOverflow) return true;
+    return false;
+}
+
 void RunSideBySide(const Files& files, const std::string& program) {
+    // GET_TICK_COUNT_FUN gives both sides the same milliseconds.
+    static plc::FakeClock clock;
+    plc::SetBuiltinTickClock(&clock);
     auto load = [&files](std::unique_ptr<plc::CObjectFileLoader>& loader, std::unique_ptr<plc::CResource>& resource) {
         loader = std::make_unique<plc::CObjectFileLoader>(std::make_shared<plc::CMemoryObjectFileSource>(files),
                                                           std::make_shared<SilentBoxes>());
@@ -122,6 +137,7 @@ void RunSideBySide(const Files& files, const std::string& program) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         const bool finished = CycleWatched(*instances[0]);
         if (!CycleWatched(*instances[1]) || !finished) return;
+        if (Overflowed(codes[0].codes) || Overflowed(codes[1].codes)) return;
         Check(plc::CValueStack::FirstDifference(*instances[0]->GetStack(), *instances[1]->GetStack()) == 0);
         Check(plc::CValueStack::FirstDifference(*resources[0]->GetGlobalStack(), *resources[1]->GetGlobalStack()) ==
               0);
