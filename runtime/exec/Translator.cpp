@@ -77,7 +77,7 @@ class Translator {
 public:
     Translator(const CRuntimeNode& pou, const CObjectFileLoader& project, const CRuntimeType* const* basic,
                const IBodyLookup& lookup, CTranslatedBody& body)
-        : m_pou(pou), m_project(project), m_basic(basic), m_lookup(lookup), m_body(body),
+        : m_project(project), m_basic(basic), m_lookup(lookup), m_body(body),
           m_code(pou.m_code.data()), m_size(static_cast<uint32_t>(pou.m_code.size())) {
         m_budget = (m_size / 4 + 16) * kOpsPerWord;
     }
@@ -935,7 +935,6 @@ private:
         return TypeOf(member);
     }
 
-    const CRuntimeNode& m_pou;
     const CObjectFileLoader& m_project;
     const CRuntimeType* const* m_basic;
     const IBodyLookup& m_lookup;
