@@ -1,6 +1,5 @@
-// The ladder benchmark: generates a body of many rungs (by default 1,000:
-// each a coil fed by a series group of two branches, one of them a parallel
-// group of two contacts, then a fourth contact; a block in every tenth) and
+// The ladder benchmark: generates a body of many rungs (by default 1,000, see
+// bench/support/LadderBody.h) and
 // reports the best of several runs of each operation: storing the body (as
 // a save and an undo snapshot do), loading it, the text with position
 // markers, and a full drawing.
@@ -18,18 +17,16 @@
 #include <memory>
 #include <string>
 
-#include "editors/ladder/Block.h"
-#include "editors/ladder/Coil.h"
-#include "editors/ladder/Contact.h"
+#include "bench/support/BestOf.h"
+#include "bench/support/LadderBody.h"
 #include "editors/ladder/LadderEditorDoc.h"
 #include "editors/ladder/LadderEditorView.h"
-#include "editors/ladder/LogicNode.h"
 #include "platform/Archive.h"
 
 namespace {
 
 using namespace plc;
-using NodePtr = std::unique_ptr<CLadderNode>;
+using bench::BestMs;
 
 // Counts the drawing calls and measures text at 6 pixels a byte.
 class CountingPainter : public IPainter {
@@ -55,51 +52,6 @@ public:
     size_t calls = 0;
 };
 
-NodePtr MakeContact(const std::string& name, int relation, NodePtr a = nullptr, NodePtr b = nullptr) {
-    auto c = std::make_unique<CContact>();
-    c->SetName(name);
-    c->SetRelation(relation);
-    c->SetA(std::move(a));
-    c->SetB(std::move(b));
-    return c;
-}
-
-NodePtr MakeRung(int i) {
-    std::string n = std::to_string(i);
-    auto parallel = std::make_unique<CLogicNode>(CLadderNode::Parallel);
-    parallel->SetA(MakeContact("b" + n, 1, MakeContact("c" + n, 1)));
-    auto series = std::make_unique<CLogicNode>(CLadderNode::Series);
-    series->SetB(MakeContact("a" + n, 2, nullptr, std::move(parallel)));
-    series->SetA(MakeContact("d" + n, 1));
-    NodePtr logic = std::move(series);
-    if (i % 10 == 0) {
-        auto block = std::make_unique<CBlock>();
-        block->SetRelation(1);
-        block->m_define.m_strInstanceName = "fb" + n;
-        block->m_define.m_strTypeName = "TON";
-        block->m_define.m_inputs = {MakePort("EN", "BOOL"), MakePort("IN", "BOOL", "x"), MakePort("PT", "TIME", "t")};
-        block->m_define.m_outputs = {MakePort("ENO", "BOOL"), MakePort("Q", "BOOL", "q" + n)};
-        block->SetA(std::move(logic));
-        logic = std::move(block);
-    }
-    auto coil = std::make_unique<CCoil>();
-    coil->SetName("t" + n);
-    coil->SetRelation(1);
-    coil->SetA(std::move(logic));
-    return coil;
-}
-
-double BestMs(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +63,7 @@ int main(int argc, char** argv) {
     }
     CLadderEditorDoc doc;
     doc.SetNodeInfo(6, 1);
-    for (int i = 0; i < rungs; ++i) doc.GetRungs().push_back(MakeRung(i));
+    for (int i = 0; i < rungs; ++i) doc.GetRungs().push_back(bench::MakeRung(i));
     CLadderEditorView view(doc);
 
     size_t fileBytes = 0;

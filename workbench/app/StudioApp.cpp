@@ -14,6 +14,10 @@
 #include "editors/fbd/FBDDoc.h"
 #include "editors/fbd/ui/FBDViewWidget.h"
 #include "editors/ladder/LadderEditorDoc.h"
+#include "editors/ladder/LadderServices.h"
+#include "editors/ladder/ui/LadderEditorViewWidget.h"
+#include "editors/ladder/ui/QtLadderDialogs.h"
+#include "workspace/ui/AddBlockDlg.h"
 #include "editors/text/EditorServices.h"
 #include "editors/text/ILandSTEditDoc.h"
 #include "qtsupport/QtEventLoop.h"
@@ -147,6 +151,15 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
     // to the message window.
     SetOutputSink(&m_pFrame->OutputBar()->Sink());
     InstallFbdView();
+    // Ladder bodies open in the ladder view; the ladder model's boxes are the frame's.
+    m_pLadderBoxes = std::make_unique<CLadderMessageBoxes>(*m_pBoxes);
+    SetLadderMessages(m_pLadderBoxes.get());
+    m_pFrame->SetEditorViewMaker(static_cast<int>(EditorViewKind::kLadder), &CLadderEditorViewWidget::Make);
+    // The ladder view's block command offers the compiled libraries' blocks.
+    CQtLadderDialogs::SetBlockChooser([](QWidget* owner) -> std::optional<CPouInterface> {
+        if (!g_pServiceContext || !g_pServiceContext->m_pCompileService) return std::nullopt;
+        return RunAddBlockDialog(owner, *g_pServiceContext->m_pCompileService);
+    });
 
     m_bEmbedded = command.embedded;
     if (!m_bEmbedded) {
@@ -165,6 +178,7 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
 int CStudioApp::ExitInstance() {
     SetEditorMessageBox(nullptr);
     SetOutputSink(nullptr);
+    if (GetLadderMessages() == m_pLadderBoxes.get()) SetLadderMessages(nullptr);
     if (m_pFrame) m_pFrame->SetTimerTick({});
     m_pOnline.reset();
     DetachProjectServices();

@@ -19,6 +19,7 @@
 namespace plc {
 
 class CLocalTargetLauncher;
+class CLadderMessageBoxes;
 class CMainFrame;
 class COnlineCommands;
 class CQtMessageBoxService;
@@ -112,6 +113,7 @@ private:
     CRecentFileList m_recent;
     CDocumentManager m_documents;
     std::unique_ptr<CQtMessageBoxService> m_pQtBoxes;
+    std::unique_ptr<CLadderMessageBoxes> m_pLadderBoxes;
     IMessageBoxService* m_pBoxes = nullptr;
     std::unique_ptr<CQtWorkspaceDialogs> m_pQtDialogs;
     std::unique_ptr<IProjectDocument> m_pOwnProject;
