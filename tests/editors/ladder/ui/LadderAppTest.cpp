@@ -29,6 +29,7 @@ TEST(LadderAppTest, ALadderFileOpensInItsViewAndTheBlockCommandShowsTheAddBlockD
     setup.programDir = folder.Path();
     setup.settingsFile = folder.Path() / "Pelago.ini";
     setup.boxes = &boxes;
+    setup.splash = false;  // its filter would take the first click
     CStudioApp app(setup);
     ASSERT_TRUE(app.InitInstance(""));
     ASSERT_TRUE(app.OpenDocumentFile(path));
