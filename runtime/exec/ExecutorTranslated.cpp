@@ -183,6 +183,11 @@ void CExecutor::RunTranslated(const CTranslatedBody& body) {
         const int64_t at = op.x;
         return at >= 0 && at + op.y <= room[op.b] ? base[op.b] + at : nullptr;
     };
+    // A variable's value as opLoadVar loads it.
+    auto variable = [&](const TOp& op) -> uint64_t {
+        const ValueCell* cell = cellOf(op);
+        return cell ? Bits(*cell) : 0;
+    };
     // A call goes through RunPou as the interpreter's does: the nesting
     // count it would have, the cursor it would hold.
     auto enter = [&](const TCallSite& site) {
@@ -227,7 +232,8 @@ void CExecutor::RunTranslated(const CTranslatedBody& body) {
     X(opStoreReal) X(opStoreVar) X(opStoreAt) X(opPush) X(opPop) X(opPushDefaults) X(opArgConvert) X(opArgArray)  \
     X(opTopToDouble) X(opTopToInt) X(opCallBegin) X(opCallUser) X(opBuiltinBegin) X(opCallBuiltin)              \
     X(opCallBlock) X(opResult) X(opElemAddress) X(opElemLoad) X(opMemberAddress) X(opMemberLoad)                 \
-    X(opStoreAtInt) X(opStoreAtReal)
+    X(opStoreAtInt) X(opStoreAtReal) X(opAddIK) X(opSubIK) X(opMulIK) X(opCmpIK) X(opAddIV) X(opSubIV) X(opMulIV)  \
+    X(opCmpIV) X(opAddDK) X(opSubDK) X(opMulDK) X(opAddDV) X(opSubDV) X(opMulDV)
 #define PLC_LABEL(name) &&L_##name,
     static void* const kLabels[] = {PLC_OPS(PLC_LABEL)};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount, "a label for every operation");
@@ -602,6 +608,62 @@ next:
     CASE(opMemberLoad) {
         const ValueCell* cell = CellAt(member(OP));
         R[OP.a] = cell ? Bits(*cell) : 0;
+        NEXT;
+    }
+    CASE(opAddIK) {
+        R[OP.a] = FromInt(WrapAdd(Int(R[OP.a]), OP.x));
+        NEXT;
+    }
+    CASE(opSubIK) {
+        R[OP.a] = FromInt(WrapSub(Int(R[OP.a]), OP.x));
+        NEXT;
+    }
+    CASE(opMulIK) {
+        R[OP.a] = FromInt(WrapMul(Int(R[OP.a]), OP.x));
+        NEXT;
+    }
+    CASE(opCmpIK) {
+        R[OP.a] = FromInt(CompareBy(OP.y, Int(R[OP.a]), OP.x) ? 1 : 0);
+        NEXT;
+    }
+    CASE(opAddIV) {
+        R[OP.a] = FromInt(WrapAdd(Int(R[OP.a]), Int(variable(OP))));
+        NEXT;
+    }
+    CASE(opSubIV) {
+        R[OP.a] = FromInt(WrapSub(Int(R[OP.a]), Int(variable(OP))));
+        NEXT;
+    }
+    CASE(opMulIV) {
+        R[OP.a] = FromInt(WrapMul(Int(R[OP.a]), Int(variable(OP))));
+        NEXT;
+    }
+    CASE(opCmpIV) {
+        R[OP.a] = FromInt(CompareBy(OP.z, Int(R[OP.a]), Int(variable(OP))) ? 1 : 0);
+        NEXT;
+    }
+    CASE(opAddDK) {
+        R[OP.a] = FromDbl(Dbl(R[OP.a]) + Dbl(OP.v));
+        NEXT;
+    }
+    CASE(opSubDK) {
+        R[OP.a] = FromDbl(Dbl(R[OP.a]) - Dbl(OP.v));
+        NEXT;
+    }
+    CASE(opMulDK) {
+        R[OP.a] = FromDbl(Dbl(R[OP.a]) * Dbl(OP.v));
+        NEXT;
+    }
+    CASE(opAddDV) {
+        R[OP.a] = FromDbl(Dbl(R[OP.a]) + Dbl(variable(OP)));
+        NEXT;
+    }
+    CASE(opSubDV) {
+        R[OP.a] = FromDbl(Dbl(R[OP.a]) - Dbl(variable(OP)));
+        NEXT;
+    }
+    CASE(opMulDV) {
+        R[OP.a] = FromDbl(Dbl(R[OP.a]) * Dbl(variable(OP)));
         NEXT;
     }
     CASE(opStoreAtInt) {

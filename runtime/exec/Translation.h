@@ -90,6 +90,13 @@ enum TOpCode : uint16_t {
     opMemberLoad,    // a: the member's value
     opStoreAtInt,    // a value, b handle: an integer into an integer cell
     opStoreAtReal,   // a value, b handle: a REAL into a REAL cell
+    // Arithmetic and comparison with a right operand that is a constant (K:
+    // v, or x for an integer) or a variable without selectors (V: b area,
+    // x offset, y cells); a comparison's code in y (K) or z (V).
+    opAddIK, opSubIK, opMulIK, opCmpIK,
+    opAddIV, opSubIV, opMulIV, opCmpIV,
+    opAddDK, opSubDK, opMulDK,
+    opAddDV, opSubDV, opMulDV,
     kOpCount,
 };
 

@@ -699,7 +699,9 @@ private:
             const int32_t op = m_nCode;
             Advance();
             const int right = Register();
+            const size_t rightStart = Here();
             const CRuntimeType* rightType = EvalLevel(opLevel + 1, right);
+            m_rightStart = Here() == rightStart + 1 ? rightStart : SIZE_MAX;
             Release(right);
             switch (opLevel) {
             case lvOr:
@@ -721,11 +723,51 @@ private:
         }
     }
 
+    // The right operand of the operator being combined, when it is one
+    // constant or one variable load into r + 1 (its only operation, the
+    // last one): taken out, so that the operator works on it directly.
+    bool TakeRight(int r, TOp& operand) {
+        if (m_rightStart == SIZE_MAX || m_rightStart + 1 != Here()) return false;
+        const TOp last = m_body.ops.back();
+        if (last.a != r + 1 || (last.code != opConst && last.code != opLoadVar)) return false;
+        operand = last;
+        m_body.ops.pop_back();
+        m_rightStart = SIZE_MAX;
+        return true;
+    }
+    // The combination of r and r + 1 by code, or by its K or V form when
+    // the right operand allows it; an integer form's constant in x, the
+    // comparison's code in y (K) or z (V).
+    void Combine(int r, uint16_t code, uint16_t k, uint16_t v, int32_t comparison = 0, bool integer = false,
+                 bool convertLeft = false) {
+        TOp operand;
+        const bool fused = TakeRight(r, operand);
+        if (convertLeft) Emit(opToDouble, r);
+        if (fused) {
+            if (operand.code == opConst) {
+                TOp& op = Emit(k, r);
+                if (integer) {
+                    op.x = static_cast<int32_t>(static_cast<uint32_t>(operand.v));
+                    op.y = comparison;
+                } else {
+                    op.v = operand.v;
+                }
+            } else {
+                TOp& op = Emit(v, r, operand.b);
+                op.x = operand.x;
+                op.y = operand.y;
+                op.z = comparison;
+            }
+            return;
+        }
+        Emit(code, r).x = comparison;
+    }
+
     const CRuntimeType* Comparison(int32_t op, const CRuntimeType* left, const CRuntimeType* right, int r) {
         const BasicType lb = left->Basic();
         const BasicType rb = right->Basic();
         if (!HoldsDouble(lb) && !HoldsDouble(rb)) {
-            Emit(opCmpI, r).x = op;
+            Combine(r, opCmpI, opCmpIK, opCmpIV, op, true);
         } else {
             ToDoubles(r, left, right);
             Emit(lb == btREAL || rb == btREAL ? opCmpD : opCmpL, r).x = op;
@@ -738,10 +780,16 @@ private:
         const BasicType lb = left->Basic();
         const BasicType rb = right->Basic();
         if (IsIntegerType(lb) && IsIntegerType(rb)) {
-            Emit(add ? opAddI : opSubI, r);
+            if (add) Combine(r, opAddI, opAddIK, opAddIV, 0, true);
+            else Combine(r, opSubI, opSubIK, opSubIV, 0, true);
             return Basic(btDINT);
         }
         if (lb == btREAL || rb == btREAL) {
+            if (HoldsDouble(rb)) {
+                if (add) Combine(r, opAddD, opAddDK, opAddDV, 0, false, !HoldsDouble(lb));
+                else Combine(r, opSubD, opSubDK, opSubDV, 0, false, !HoldsDouble(lb));
+                return Basic(btREAL);
+            }
             ToDoubles(r, left, right);
             Emit(add ? opAddD : opSubD, r);
             return Basic(btREAL);
@@ -760,6 +808,10 @@ private:
         switch (op) {
         case STAR:
             if (lb == btREAL || rb == btREAL) {
+                if (HoldsDouble(rb)) {
+                    Combine(r, opMulD, opMulDK, opMulDV, 0, false, !HoldsDouble(lb));
+                    return Basic(btREAL);
+                }
                 ToDoubles(r, left, right);
                 Emit(opMulD, r);
                 return Basic(btREAL);
@@ -767,7 +819,7 @@ private:
             if (((lb == btINT && (rb == btINT || rb == btDINT)) || lb == btDINT ||
                  left->Resolved()->m_nForm == tfEnumeration) &&
                 rb != btTIME) {
-                Emit(opMulI, r);
+                Combine(r, opMulI, opMulIK, opMulIV, 0, true);
                 return Basic(btINT);
             }
             Emit(opReport).x = reNoConversion;
@@ -951,6 +1003,7 @@ private:
     int m_nDepth = 0;
     int m_maxDepth = 0;
     size_t m_budget;
+    size_t m_rightStart = SIZE_MAX;  // where the right operand's operations begin
 };
 
 }  // namespace
