@@ -172,17 +172,17 @@ void CCompileService::ListNode(const CSymbolNode& node) {
     if (type->m_nForm == tfStructure && type->m_pOwner) {
         for (const CSymbolNode* member : NodeChain(type->m_pOwner->m_pFirstMember))
             m_variables.push_back({Cut(node.m_strName + "." + member->m_strName), Cut(OwnerName(member->m_pType)),
-                                   Cut(InitialText(*member, member->m_pType))});
+                                   Cut(InitialText(*member, member->m_pType)), {}});
         return;
     }
     if (type->m_nForm == tfArray) {
         std::string initial = Cut(InitialText(node, type->m_pElementType));
         for (int64_t i = type->m_nLow; i <= type->m_nHigh; ++i)
             m_variables.push_back(
-                {Cut(node.m_strName + "[" + std::to_string(i) + "]"), Cut(OwnerName(type)), initial});
+                {Cut(node.m_strName + "[" + std::to_string(i) + "]"), Cut(OwnerName(type)), initial, {}});
         return;
     }
-    m_variables.push_back({Cut(node.m_strName), Cut(OwnerName(type)), Cut(InitialText(node, type))});
+    m_variables.push_back({Cut(node.m_strName), Cut(OwnerName(type)), Cut(InitialText(node, type)), {}});
 }
 
 void CCompileService::ListTable(const CSymbolTable& table, bool) {

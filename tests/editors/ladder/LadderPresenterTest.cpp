@@ -205,7 +205,9 @@ TEST_F(VariablePresenterTest, OkChecksTheNameAndTheValueForTheType) {
         EXPECT_EQ(p.OnOK(c.name, c.type, c.init), c.accepted) << c.what;
         EXPECT_EQ(Boxes(), c.boxes) << c.what;
         EXPECT_EQ(p.m_strName, c.accepted ? *c.name : "old") << c.what;
-        if (c.accepted) EXPECT_EQ(p.m_strType, LadderDataTypes()[static_cast<size_t>(c.type)]) << c.what;
+        if (c.accepted) {
+            EXPECT_EQ(p.m_strType, LadderDataTypes()[static_cast<size_t>(c.type)]) << c.what;
+        }
     }
 }
 

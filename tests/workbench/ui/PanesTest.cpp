@@ -95,7 +95,7 @@ TEST_F(PanesTest, WorksheetShowsTheRecordsAndRowsHaveTheirColour) {
 TEST_F(PanesTest, WatchCommandsFollowTheRules) {
     bool online = false;
     CValueBar bar(kWatchListMode, {[&] { return online; },
-                                   [](QWidget*) { return std::vector<ProjectVarRecord>{{"x", "INT", "Main"}}; }});
+                                   [](QWidget*) { return std::vector<ProjectVarRecord>{{"x", "INT", "Main"}}; }, {}});
     EXPECT_FALSE(bar.OnCommand(kAddWatchVariable));
     online = true;
     EXPECT_TRUE(bar.OnCommand(kAddWatchVariable));
