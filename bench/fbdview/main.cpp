@@ -150,7 +150,11 @@ int main(int argc, char** argv) {
     BuildDiagram(doc, blocks);
     Host host;
     plc::CFBDView view(doc, host);
-    view.SetContextFlags([] { return plc::FBDContextFlags{true, false, 0, 0}; });
+    view.SetContextFlags([] {
+        plc::FBDContextFlags flags;
+        flags.exists = true;
+        return flags;
+    });
     size_t lines = 0;
     for (const auto& e : doc.GetElements()) lines += plc::AsLine(e.get()) ? 1 : 0;
     std::printf("diagram: %d blocks, %zu elements (%zu segments), snapshot %zu bytes\n", blocks,

@@ -288,7 +288,7 @@ void CFBDView::OnDraw(IPainter& painter) {
     }
     if (m_connection.inProgress) DrawConnection(painter);
     const FBDContextFlags flags = GetContextFlags();
-    if (m_bValuesShown && m_pDoc->IsOnline()) DrawOnlineValues(painter, m_strValueOwner);
+    if (m_bValuesShown && flags.monitoring && m_pDoc->IsOnline()) DrawOnlineValues(painter, m_strValueOwner);
     if (flags.online && flags.runState == 0) DrawBreakpointMarks(painter);
     if (m_bDebugMarkShown && flags.debugState != 0)
         painter.DrawIcon(kFBDIconDebug, {m_ptDebug.x - 16, m_ptDebug.y - 6});

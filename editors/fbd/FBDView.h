@@ -59,6 +59,7 @@ struct FBDContextFlags {
     bool online = false;
     int runState = 0;    // 0 stopped, 1 running, 2 paused
     int debugState = 0;  // 0 not debugging
+    bool monitoring = true;  // values are painted only while monitoring
 };
 
 // What the enabling of the commands depends on.

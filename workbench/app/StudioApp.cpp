@@ -263,6 +263,7 @@ void CStudioApp::InstallFbdView() {
             flags.online = context->m_nOnline != 0;
             flags.runState = context->m_nRunState;
             flags.debugState = context->m_nDebugState;
+            flags.monitoring = context->m_nMonitoring != 0;
         }
         return flags;
     });

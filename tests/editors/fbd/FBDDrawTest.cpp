@@ -222,6 +222,11 @@ TEST_F(FBDOnlineDrawTest, ValueBoxesAndNames) {
     painter = Paint();
     EXPECT_NE(painter.FindText("G1"), nullptr);
     EXPECT_NE(painter.FindText("G2"), nullptr);
+    // Once monitoring stops the next paint shows no values.
+    flags.monitoring = false;
+    EXPECT_EQ(Paint().FindText("G1"), nullptr);
+    flags.monitoring = true;
+    EXPECT_NE(Paint().FindText("G1"), nullptr);
     // Off line: no values.
     doc.SetOnlineDisplay(false);
     EXPECT_EQ(Paint().FindText("G1"), nullptr);

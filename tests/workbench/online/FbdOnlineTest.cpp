@@ -163,6 +163,9 @@ TEST_F(FbdOnlineTest, BreakpointStopPositionAndValuesInTheFbdView) {
     EXPECT_TRUE(startShown);
     if (const char* dir = std::getenv("PLC_SCREENSHOT_DIR")) frame.grab().save(QString::fromUtf8(dir) + "/fbd-online.png");
     EXPECT_TRUE(dispatch(cmd::kStopMonitoring));
+    RecordingPainter after;
+    view->View().OnDraw(after);
+    EXPECT_TRUE(after.Of(RecordingPainter::Op::TextInRect).empty());
     EXPECT_TRUE(dispatch(cmd::kStop));
 
     // F9 on the selected output variable: request 1 with Lamp's ID.
