@@ -80,8 +80,20 @@ public:
     bool IsCompiling() const override { return compiling; }
     ICommClient* GetCommClient() override { return &client; }
     IEditorCompileService* GetCompileService() override { return &compileService; }
+    int GetOnline() const override { return flags.online; }
+    int GetRunState() const override { return flags.runState; }
+    int GetDebugState() const override { return flags.debugState; }
+    int GetMonitoring() const override { return flags.monitoring; }
 
+    // The connection's state as the online commands keep it.
+    struct Flags {
+        int online = 0;
+        int runState = 0;    // 0 stopped, 1 running, 2 paused
+        int debugState = 0;  // 0 not debugging, 1 debugging, 2 halted
+        int monitoring = 0;
+    };
     bool compiling = false;
+    Flags flags;
     FakeCommClient client;
     FakeCompileService compileService;
 };

@@ -17,7 +17,7 @@ std::vector<std::string> Scan(const TextLines& lines) {
         std::string text = std::to_string(line.GetLineIndex()) + ":";
         for (const CMonitorLine::Record& r : line.GetRecords()) {
             text += " " + r.name;
-            EXPECT_EQ(r.scope, CMonitorLine::scopeUnknown);
+            EXPECT_EQ(r.scope, CMonitorLine::scopeUnresolved);
             EXPECT_EQ(r.value, "");
         }
         out.push_back(text);
