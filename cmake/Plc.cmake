@@ -74,3 +74,19 @@ function(plc_check_qt_free)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL plc_check_qt_free)
+
+# plc_image_resources(VAR NAME GLOB): compiles the PNG files of the resources
+# folder that GLOB (relative to it) matches into a Qt resource NAME, each
+# under its path there (":/workbench/images/117.png"); VAR gets the sources.
+# Code registers it with Q_INIT_RESOURCE(NAME) before the first use.
+function(plc_image_resources var name pattern)
+  file(GLOB images RELATIVE ${CMAKE_SOURCE_DIR}/resources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/${pattern})
+  set(qrc "<RCC><qresource prefix=\"/\">\n")
+  foreach(image ${images})
+    string(APPEND qrc "  <file alias=\"${image}\">${CMAKE_SOURCE_DIR}/resources/${image}</file>\n")
+  endforeach()
+  string(APPEND qrc "</qresource></RCC>\n")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc CONTENT "${qrc}")
+  qt_add_resources(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc)
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()

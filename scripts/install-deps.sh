@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev
   xvfb xauth
   lua5.4
+  fonts-wqy-microhei
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include "workspace/ui/AddBlockDlg.h"
 #include "editors/text/EditorServices.h"
 #include "editors/text/ILandSTEditDoc.h"
+#include "editors/text/ui/ILandSTEditView.h"
 #include "qtsupport/QtEventLoop.h"
 #include "platform/Gbk.h"
 #include "platform/NativePath.h"
@@ -159,6 +160,9 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
     CQtLadderDialogs::SetBlockChooser([](QWidget* owner) -> std::optional<CPouInterface> {
         if (!g_pServiceContext || !g_pServiceContext->m_pCompileService) return std::nullopt;
         return RunAddBlockDialog(owner, *g_pServiceContext->m_pCompileService);
+    });
+    m_pFrame->SetEditorViewMaker(static_cast<int>(EditorViewKind::kText), [](CPouDoc& d) {
+        return new CILandSTEditView(static_cast<CILandSTEditDoc&>(d));
     });
 
     m_bEmbedded = command.embedded;

@@ -653,8 +653,8 @@ TEST_F(StudioAppTest, ProjectFilesGoToTheProjectDocumentAndOtherFilesToTheirTemp
     const std::string heater = (folder.Path() / "Heater.st").string();
     EXPECT_FALSE(app.OpenDocumentFile(heater));
     EXPECT_EQ(boxes.boxes, std::vector<std::string>{"错误|打开文件失败：" + heater});
-    // A file that is there opens (windowless, as long as the text kind has
-    // no view maker); so does it a second time, as the same document.
+    // A file that is there opens (in the text view's editor window); so does
+    // it a second time, as the same document.
     std::ofstream(heater) << "x := 1;\r\n";
     EXPECT_TRUE(app.OpenDocumentFile(heater));
     EXPECT_TRUE(app.OpenDocumentFile(heater));
