@@ -3,7 +3,9 @@
 # runs the main job: compiles the sample project of examples/ with plcc,
 # starts the simulated core and the runtime Tarvo, downloads the project with
 # plcctl, runs it while the core's temperature changes, debugs it at a
-# breakpoint, stops it and shuts everything down.
+# breakpoint, stops it and shuts the runtime down. Last it writes the sample
+# as a workbench project and starts the workbench Pelago on it, with the core
+# still running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,10 +18,14 @@ ls "$bin"
 echo
 echo "== Compiling the sample project into build/Sample/Bin"
 mkdir -p build/Sample
+# The FBD program Alarm and the ladder program Pump as the text their bodies
+# give the compiler.
+"$bin/samplewriter" --program-texts build/Sample
 "$bin/plcc" -o build/Sample/Bin \
     --types examples/DataTypes.st --globals examples/Globals.st \
     --library examples/Clamp.st --library examples/Debounce.st \
-    --program Heater=examples/Heater.st --program Blink=examples/Blink.il
+    --program Heater=examples/Heater.st --program Blink=examples/Blink.il \
+    --program Alarm=build/Sample/Alarm.st --program Pump=build/Sample/Pump.st
 echo "Object files in build/Sample/Bin:"
 ls build/Sample/Bin | grep -v '_FUN\.' || true
 echo "(and $(ls build/Sample/Bin | grep -c '_FUN\.') files of the built-in functions)"
@@ -46,6 +52,9 @@ finish() {
     kill -TERM "$tarvo_pid" 2>/dev/null || true
     wait "$tarvo_pid" 2>/dev/null || true
   fi
+  # A runtime that the workbench started when it went online: its close
+  # request (it closes once its target is stopped).
+  "$bin/tarvoclose" >/dev/null 2>&1 || true
   if [ -n "$core_pid" ] && kill -0 "$core_pid" 2>/dev/null; then
     "$bin/simcore" ctl quit >/dev/null 2>&1 || kill -TERM "$core_pid" 2>/dev/null || true
     wait "$core_pid" 2>/dev/null || true
@@ -117,17 +126,29 @@ status=0
 wait "$tarvo_pid" || status=$?
 tarvo_pid=""
 echo "Tarvo ended with status $status"
-"$bin/simcore" ctl quit >/dev/null
-wait "$core_pid" || true
-core_pid=""
 [ "$status" -eq 0 ] || exit 1
 
-# Last, the workbench: with a display its window stays open until it is
-# closed; without one it runs offscreen for a few seconds. Ending early fails.
+# Last, the workbench, with the core still running: the sample as a
+# workbench project in build/workbench/Sample (written anew each time), its
+# folder and project file in a settings file of the demonstration's own
+# (XDG_CONFIG_HOME below build/, so the user's own settings stay untouched):
+# 打开工程 starts in its folder, and the file menu lists it as the first
+# recent file. Going online, Pelago starts Tarvo from build/bin itself.
+echo
+echo "== Writing the sample as a workbench project into build/workbench/Sample"
+rm -rf build/workbench/Sample
+"$bin/samplewriter" -o build/workbench
+project_dir="$PWD/build/workbench/Sample"
+export XDG_CONFIG_HOME="$PWD/build/pelago-config"
+mkdir -p "$XDG_CONFIG_HOME/Pelago"
+printf '[Software\\VornaGroup\\PELAGO\\SysConfig]\nPrevProjectPath=%s/\n[Software\\VornaGroup\\PELAGO\\Recent File List]\nFile1=%s\n' \
+    "$project_dir" "$project_dir/Sample.qvp" >"$XDG_CONFIG_HOME/Pelago/Pelago.ini"
+
+# With a display its window stays open until it is closed; without one it
+# runs offscreen for a few seconds. Ending early fails.
 echo
 echo "== Starting the workbench Pelago"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  export XDG_CONFIG_HOME="$demo/config"
   "$bin/Pelago" >"$demo/pelago.log" 2>&1 </dev/null &
   pelago_pid=$!
   sleep 3
@@ -142,8 +163,10 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   kill -TERM "$pelago_pid"
   wait "$pelago_pid" 2>/dev/null || true
   pelago_pid=""
-  echo "Pelago ran offscreen for 3 seconds with its main window \"Zelvane QV Studio\" (no display to show it on)"
+  echo "Pelago ran offscreen for 3 seconds with its main window \"Zelvane QV Studio\" (no display to show it on);"
+  echo "its recent files: $(grep '^File1=' "$XDG_CONFIG_HOME/Pelago/Pelago.ini")"
 else
-  echo "Pelago's window \"Zelvane QV Studio\" is open; the script ends when it is closed"
+  echo "Pelago's window \"Zelvane QV Studio\" is open: 文件 → 1 $project_dir/Sample.qvp opens the sample;"
+  echo "the script ends when the window is closed"
   "$bin/Pelago"
 fi

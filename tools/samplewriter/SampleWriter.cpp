@@ -5,10 +5,13 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "tools/projectfiles/ProjectDescription.h"
+#include "tools/samplewriter/SampleFbd.h"
+#include "tools/samplewriter/SampleLadder.h"
 #include "workspace/DocumentServices.h"
 #include "workspace/MessageBoxService.h"
 #include "workspace/WkspTreeDoc.h"
@@ -354,6 +357,14 @@ std::optional<std::string> WriteSampleProject(const std::string& baseFolder, con
     for (const auto& [name, file] : {std::pair<std::string, std::string>{"Heater", "Heater.st"}, {"Blink", "Blink.il"}}) {
         auto [declarations, body] = SplitProgramSource(StripPositionMarkers(sources[file]));
         writer.AddProgram(name, 1, declarations, body);
+    }
+    // The FBD and ladder bodies in their editors' own formats.
+    for (const auto& [name, language, write] :
+         {std::tuple<std::string, int32_t, bool (*)(const std::string&)>{"Alarm", 3, &WriteAlarmBody},
+          {"Pump", 4, &WritePumpBody}}) {
+        std::pair<std::string, std::string> parts;
+        if (writer.AddProgram(name, language, "VAR\nEND_VAR\n", "", &parts) && !write(Native(parts.second)))
+            return fail("cannot write " + parts.second);
     }
     writer.SetGlobals(sources["Globals.st"]);
     for (const TaskBlock& block : description->tasks) {

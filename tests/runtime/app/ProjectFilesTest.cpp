@@ -20,7 +20,7 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-TEST(ProjectFilesTest, TheSampleProjectRunsHeaterAndBlinkInTwoTasksWithTheCoresTags) {
+TEST(ProjectFilesTest, TheSampleProjectRunsItsFourProgramsInTwoTasksWithTheCoresTags) {
     std::string error;
     auto project = ParseProjectDescription(ReadText(std::filesystem::path(PLC_SOURCE_DIR) / "examples/Sample.project"),
                                            &error);
@@ -30,9 +30,11 @@ TEST(ProjectFilesTest, TheSampleProjectRunsHeaterAndBlinkInTwoTasksWithTheCoresT
     EXPECT_EQ(control.task.Name(), "Control");
     EXPECT_EQ(control.task.interval, 100u);
     EXPECT_EQ(control.task.priority, 2u);
-    ASSERT_EQ(control.programs.size(), 1u);
+    ASSERT_EQ(control.programs.size(), 3u);
     EXPECT_EQ(control.programs[0].Name(), "Heater");
     EXPECT_EQ(control.programs[0].id, 1u);  // the POU ID of Heater.st's position markers
+    EXPECT_EQ(control.programs[1].Name(), "Alarm");
+    EXPECT_EQ(control.programs[2].Name(), "Pump");
     EXPECT_EQ(project->tasks[1].programs[0].Name(), "Blink");
 
     ASSERT_EQ(project->tags.size(), 5u);

@@ -183,7 +183,8 @@ protected:
     // still runs.
     int WaitTarvoExit(int timeoutMs) { return tarvo.WaitExit(timeoutMs); }
 
-    // The sample project of examples/, compiled with plcc into folder/Bin,
+    // The sample project of examples/ (with the texts of its FBD and ladder
+    // programs from the sample writer), compiled with plcc into folder/Bin,
     // with its task and IO-tag files "Sample_TCI.cif" and "Sample.cxt" in folder.
     // heater: the text of the program Heater in place of the sample's, when given.
     void PrepareSample(const fs::path& folder, const std::string& heater = {}) {
@@ -195,9 +196,12 @@ protected:
             std::ofstream(heaterFile, std::ios::binary) << heater;
         }
         std::string output;
+        // The FBD program Alarm and the ladder program Pump as their bodies' texts.
+        ASSERT_EQ(Run({"samplewriter", "--program-texts", folder.string()}, &output), 0) << output;
         ASSERT_EQ(Run({"plcc", "-o", (folder / "Bin").string(), "--types", e + "/DataTypes.st", "--globals",
                        e + "/Globals.st", "--library", e + "/Clamp.st", "--library", e + "/Debounce.st", "--program",
-                       "Heater=" + heaterFile, "--program", "Blink=" + e + "/Blink.il"},
+                       "Heater=" + heaterFile, "--program", "Blink=" + e + "/Blink.il", "--program",
+                       "Alarm=" + (folder / "Alarm.st").string(), "--program", "Pump=" + (folder / "Pump.st").string()},
                       &output),
                   0)
             << output;

@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "compiler/IdCounters.h"
+#include "editors/fbd/FBDDoc.h"
+#include "editors/ladder/LadderEditorDoc.h"
 #include "link/IoTagFile.h"
 #include "link/TaskConfigFile.h"
 #include "platform/FileSystem.h"
@@ -102,11 +104,27 @@ TEST_F(SampleWriterTest, TheProjectOpensWithTheSamplesTreeAndFiles) {
     EXPECT_EQ(Children(doc, kLabelFunctions, NODE_FUNCTION_FOLDER), std::vector<std::string>{"Clamp"});
     EXPECT_EQ(Children(doc, kLabelFunctionBlocks, NODE_FB_FOLDER),
               (std::vector<std::string>{"Debounce", kLabelSystemLibrary}));
-    EXPECT_EQ(Children(doc, kLabelPrograms, NODE_PROGRAM_FOLDER), (std::vector<std::string>{"Blink", "Heater"}));
+    EXPECT_EQ(Children(doc, kLabelPrograms, NODE_PROGRAM_FOLDER),
+              (std::vector<std::string>{"Alarm", "Blink", "Heater", "Pump"}));
     EXPECT_EQ(Children(doc, kLabelTasks, NODE_TASK_FOLDER), (std::vector<std::string>{"Control", "Lamp"}));
-    EXPECT_EQ(Children(doc, "Control", NODE_TASK), std::vector<std::string>{"Heater"});
-    EXPECT_EQ(doc.GetNode(doc.FindNodeByName(kNoItem, "Heater", NODE_PROGRAM))->m_nParam2, 0);
-    EXPECT_EQ(doc.GetNode(doc.FindNodeByName(kNoItem, "Blink", NODE_PROGRAM))->m_nParam2, 1);
+    // A task's programs stand in the order of their names, the order they run in.
+    EXPECT_EQ(Children(doc, "Control", NODE_TASK), (std::vector<std::string>{"Alarm", "Heater", "Pump"}));
+    // Program IDs in the order of insertion; the language of each body.
+    const struct {
+        const char* name;
+        int32_t id, language;
+    } programs[] = {{"Heater", 0, 1}, {"Blink", 1, 1}, {"Alarm", 2, 3}, {"Pump", 3, 4}};
+    for (const auto& p : programs) {
+        const CProjNode* node = doc.GetNode(doc.FindNodeByName(kNoItem, p.name, NODE_PROGRAM));
+        ASSERT_NE(node, nullptr) << p.name;
+        EXPECT_EQ(node->m_nParam2, p.id) << p.name;
+        EXPECT_EQ(node->m_nParam1, p.language) << p.name;
+    }
+    // The FBD and ladder bodies are the editors' files; the ladder's text
+    // lies beside its body.
+    EXPECT_EQ(Read(base / "Sample" / "Alarm_PD.fbd").substr(0, 3), "FBD");
+    EXPECT_TRUE(fs::is_regular_file(base / "Sample" / "Pump_PD.lad"));
+    EXPECT_NE(Read(base / "Sample" / "Pump_PD.ST").find("PumpOn := StartButton AND DoorClosed;"), std::string::npos);
 
     const fs::path folder = base / "Sample";
     const std::string heaterBody = Read(folder / "Heater_PD.st");
@@ -128,10 +146,12 @@ TEST_F(SampleWriterTest, TheProjectOpensWithTheSamplesTreeAndFiles) {
         control.task.interval = 100;
         control.task.priority = 2;
         control.task.stack = kStackMedium;  // the description's tasks all take it
-        TaskProgramRecord heater;
-        heater.SetName("Heater");
-        heater.id = 0;  // the project model's IDs, counted from 0
-        control.programs.push_back(heater);
+        for (const auto& [name, id] : {std::pair<const char*, uint32_t>{"Alarm", 2}, {"Heater", 0}, {"Pump", 3}}) {
+            TaskProgramRecord program;
+            program.SetName(name);
+            program.id = id;  // the project model's IDs, counted from 0
+            control.programs.push_back(program);
+        }
         lamp.task.SetName("Lamp");
         lamp.task.interval = 50;
         lamp.task.priority = 3;
@@ -160,16 +180,34 @@ TEST_F(SampleWriterTest, TheProjectOpensWithTheSamplesTreeAndFiles) {
     EXPECT_EQ(tags[0].access, kIoAccessRead);
     EXPECT_EQ(tags[1].Name(), "HeaterPower");
     EXPECT_EQ(tags[1].access, kIoAccessWrite);
+    EXPECT_EQ(tags[4].Name(), "PumpOn");
+    EXPECT_EQ(tags[4].access, kIoAccessWrite);
 }
 
 TEST_F(SampleWriterTest, TheProjectCompilesIntoBin) {
     std::string error;
     std::optional<std::string> project = Write(&error);
     ASSERT_TRUE(project) << error;
-    // The editors would give each source file's text as it is on disk.
+    // The editors would give each source file's text: a text file as it is
+    // on disk, a diagram or a ladder body as its document generates it.
     FakeDocumentServices parts;
-    for (const auto& entry : fs::directory_iterator(base / "Sample"))
-        if (entry.is_regular_file()) parts.sourceTexts[entry.path().string()] = Read(entry.path());
+    for (const auto& entry : fs::directory_iterator(base / "Sample")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        if (entry.path().extension() == ".fbd") {
+            CFBDDoc body;
+            ASSERT_TRUE(body.OnOpenDocument(path));
+            body.SetNodeInfo(NODE_PROGRAM_PART, 2);  // Alarm's ID
+            parts.sourceTexts[path] = body.GetDebugSourceText();
+        } else if (entry.path().extension() == ".lad") {
+            CLadderEditorDoc body;
+            ASSERT_TRUE(body.OnOpenDocument(path));
+            body.SetNodeInfo(NODE_PROGRAM_PART, 3);  // Pump's ID
+            parts.sourceTexts[path] = body.GetDebugSourceText();
+        } else {
+            parts.sourceTexts[path] = Read(entry.path());
+        }
+    }
     RecordingMessageBoxService boxes;
     RecordingOutputPane pane;
     CIdCounters counters;
@@ -180,7 +218,8 @@ TEST_F(SampleWriterTest, TheProjectCompilesIntoBin) {
     doc.SetOutputPane(&pane);
     EXPECT_TRUE(doc.CompileAll()) << pane.Tab(0) << pane.Tab(3);
     EXPECT_TRUE(pane.Tab(0).ends_with("\n编译成功！\n")) << pane.Tab(0);
-    EXPECT_NE(pane.Tab(0).find("正在编译功能...\nClamp\n正在编译功能块...\nDebounce\n正在编译程序...\nBlink\nHeater\n"),
+    EXPECT_NE(pane.Tab(0).find(
+                  "正在编译功能...\nClamp\n正在编译功能块...\nDebounce\n正在编译程序...\nAlarm\nBlink\nHeater\nPump\n"),
               std::string::npos)
         << pane.Tab(0);
     EXPECT_FALSE(fs::is_empty(base / "Sample" / "Bin"));
