@@ -1,0 +1,178 @@
+#pragma once
+// Drives Pelago's real window in the test process as a user does: commands
+// through their toolbar buttons and keys (found by the command ids their
+// actions are named by), dialogs answered with typed keys, the message
+// window read tab by tab as it shows them, boxes answered by a recording
+// sink. Every wait polls a condition with the event loop running and gives
+// up after a bounded time.
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qtsupport/QtGbk.h"
+#include "support/RecordingMessageBoxService.h"
+#include "workbench/ui/MainFrame.h"
+#include "workbench/ui/OutputBar.h"
+
+namespace plc::test {
+
+class WorkbenchDriver {
+public:
+    explicit WorkbenchDriver(CMainFrame& frame) : m_frame(frame) {}
+
+    CMainFrame& Frame() { return m_frame; }
+
+    // Runs the event loop until pred holds, up to timeoutMs; whether it held.
+    static bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!pred()) {
+            if (clock.elapsed() > timeoutMs) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    // The frame's action of a command id (its object name); null when the
+    // frame has none.
+    QAction* Action(int id) { return m_frame.findChild<QAction*>(QString::number(id)); }
+
+    // Whether the command is enabled as the window shows it after an update pass.
+    bool Enabled(int id) {
+        m_frame.UpdateCommands();
+        QAction* action = Action(id);
+        return action && action->isEnabled();
+    }
+
+    // Clicks the command's button on the first shown toolbar that has one;
+    // false when no shown toolbar has an enabled button for it.
+    bool ClickButton(int id) {
+        m_frame.UpdateCommands();
+        QAction* action = Action(id);
+        if (!action || !action->isEnabled()) return false;
+        for (QToolBar* bar : m_frame.findChildren<QToolBar*>()) {
+            if (!bar->isVisible()) continue;
+            QWidget* button = bar->widgetForAction(action);
+            if (!button || !button->isVisible()) continue;
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+        return false;
+    }
+
+    // Presses a key (with modifiers) on the widget that has the focus, or on
+    // the frame.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : static_cast<QWidget*>(&m_frame), key, modifiers);
+    }
+
+    // Answers the next modal dialog that answer takes (it returns true once it
+    // has dealt with the dialog); gives up after timeoutMs. The answer runs
+    // inside the dialog's own event loop.
+    void WhenModal(std::function<bool(QWidget*)> answer, int timeoutMs = 10000) {
+        auto* poll = new QTimer(&m_frame);
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, answer = std::move(answer), timeoutMs] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if ((modal && answer(modal)) || clock->elapsed() > timeoutMs) poll->deleteLater();
+        });
+        poll->start();
+    }
+
+    // The next file dialog, once it lists the file in its folder, gets the
+    // file's name typed into its name field and its open button clicked.
+    void AnswerFileDialog(const QString& fileName) {
+        WhenModal([fileName](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return false;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (!name || !name->isVisible() || !list || !list->model() || !buttons) return false;
+            if (list->model()->match(list->rootIndex().isValid() ? list->model()->index(0, 0, list->rootIndex())
+                                                                  : list->model()->index(0, 0),
+                                     Qt::DisplayRole, fileName, 1, Qt::MatchExactly)
+                    .isEmpty())
+                return false;  // the folder is still being read
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, fileName);
+            // The completion list the typing opened would take the click.
+            if (QCompleter* completer = name->completer(); completer && completer->popup()->isVisible())
+                completer->popup()->hide();
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+            return true;
+        });
+    }
+
+    // The text of a message-window tab as the window shows it once the tab
+    // is clicked (GBK, lines ending in '\n').
+    std::string Tab(int tab) {
+        QTabBar* tabs = m_frame.OutputBar()->TabStrip();
+        if (tabs->currentIndex() != tab) QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        QApplication::processEvents();
+        return ToGbk(m_frame.OutputBar()->TextWindow()->toPlainText()).value_or("?") + "\n";
+    }
+
+    // Every item text of the project pane's tree, depth first, indented by
+    // two spaces a level (GBK).
+    std::vector<std::string> ProjectTree() {
+        std::vector<std::string> lines;
+        QDockWidget* pane = m_frame.Pane(32770);
+        QTreeView* tree = pane ? pane->findChild<QTreeView*>() : nullptr;
+        if (!tree || !tree->model()) return lines;
+        const QAbstractItemModel* model = tree->model();
+        std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                lines.push_back(std::string(2 * depth, ' ') + ToGbk(index.data().toString()).value_or("?"));
+                walk(index, depth + 1);
+            }
+        };
+        walk(QModelIndex(), 0);
+        return lines;
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+// Milliseconds since a start, for the road's timestamps.
+class Stopwatch {
+public:
+    void Start() { m_start = std::chrono::steady_clock::now(); }
+    double Ms() const {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+}  // namespace plc::test
