@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
 #include <QThread>
@@ -83,11 +84,45 @@ public:
         return false;
     }
 
+    // Chooses the command from the menu bar with the mouse: each menu title
+    // in turn until its open menu (which may fill itself as it opens) holds
+    // the command, then its item. False when no top-level menu holds an
+    // enabled item for it.
+    bool ChooseFromMenu(int id) {
+        Activate();
+        m_frame.UpdateCommands();
+        QMenuBar* bar = m_frame.menuBar();
+        for (QAction* top : bar->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu) continue;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+            if (!WaitFor([menu] { return menu->isVisible(); }, 5000)) return false;
+            for (QAction* item : menu->actions()) {
+                if (item->data().toInt() != id || item->menu() || !item->isEnabled()) continue;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+                return true;
+            }
+            QTest::keyClick(menu, Qt::Key_Escape);
+            WaitFor([menu] { return !menu->isVisible(); }, 5000);
+        }
+        return false;
+    }
+
     // Presses a key (with modifiers) on the widget that has the focus, or on
     // the frame.
+    // The window is made active first, as the user's click into it does
+    // after a dialog has closed.
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        Activate();
         QWidget* target = QApplication::focusWidget();
         QTest::keyClick(target ? target : static_cast<QWidget*>(&m_frame), key, modifiers);
+    }
+
+    // Gives the frame the keyboard again; whether it has it.
+    bool Activate() {
+        if (m_frame.isActiveWindow()) return true;
+        m_frame.activateWindow();
+        return QTest::qWaitForWindowActive(&m_frame);
     }
 
     // Answers the next modal dialog that answer takes (it returns true once it
@@ -107,8 +142,9 @@ public:
 
     // The next file dialog, once it lists the file in its folder, gets the
     // file's name typed into its name field and its open button clicked.
-    void AnswerFileDialog(const QString& fileName) {
-        WhenModal([fileName](QWidget* modal) {
+    // The moment of the click is kept in *answered.
+    void AnswerFileDialog(const QString& fileName, std::chrono::steady_clock::time_point* answered) {
+        WhenModal([fileName, answered](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog) return false;
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -126,6 +162,7 @@ public:
             // The completion list the typing opened would take the click.
             if (QCompleter* completer = name->completer(); completer && completer->popup()->isVisible())
                 completer->popup()->hide();
+            *answered = std::chrono::steady_clock::now();
             QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
             return true;
         });
@@ -137,7 +174,7 @@ public:
         QTabBar* tabs = m_frame.OutputBar()->TabStrip();
         if (tabs->currentIndex() != tab) QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
         QApplication::processEvents();
-        return ToGbk(m_frame.OutputBar()->TextWindow()->toPlainText()).value_or("?") + "\n";
+        return ToGbk(m_frame.OutputBar()->TextWindow()->toPlainText()).value_or("?");
     }
 
     // Every item text of the project pane's tree, depth first, indented by
@@ -167,6 +204,7 @@ private:
 class Stopwatch {
 public:
     void Start() { m_start = std::chrono::steady_clock::now(); }
+    void StartAt(std::chrono::steady_clock::time_point at) { m_start = at; }
     double Ms() const {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
     }
