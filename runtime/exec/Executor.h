@@ -177,8 +177,8 @@ public:
     // What the translation of the project's bodies gave.
     struct TranslationFigures {
         size_t translated = 0;       // bodies with a translated form
-        size_t refused = 0;          // structured-text bodies left to the interpreter
-        size_t instructionLists = 0; // instruction-list bodies (the interpreter's)
+        size_t refused = 0;          // bodies left to the interpreter
+        size_t instructionLists = 0; // instruction-list bodies among the translated
         size_t codeBytes = 0;        // the code streams of the translated ones
         size_t translatedBytes = 0;  // and their translated form
         size_t operations = 0;
@@ -273,6 +273,7 @@ private:
     bool Unwinds() const;
     bool Attend();
     void RunTranslated(const exec::CTranslatedBody& body);
+    void RunOperations(const exec::CTranslatedBody& body, bool& stepPending);
     void CallTranslated(const exec::TCallSite& site, uint32_t base, uint32_t callerFrame, uint32_t instanceData,
                         int depth);
     bool CallsTranslated(const exec::TCallSite& site, int depth) const;

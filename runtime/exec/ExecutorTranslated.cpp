@@ -70,10 +70,11 @@ CExecutor::TranslationFigures CExecutor::GetTranslationFigures() const {
     TranslationFigures figures;
     for (const auto& [pou, body] : m_bodies.bodies) {
         if (!body->ok) {
-            ++(pou->m_bInstructionList ? figures.instructionLists : figures.refused);
+            ++figures.refused;
             continue;
         }
         ++figures.translated;
+        if (body->instructionList) ++figures.instructionLists;
         figures.codeBytes += pou->m_code.size();
         figures.translatedBytes += body->Bytes();
         figures.operations += body->ops.size();
@@ -160,8 +161,26 @@ bool CExecutor::CallsTranslated(const TCallSite& site, int depth) const {
            depth + site.depth + 1 + site.body->depth <= kMaxNesting;
 }
 
+// An instruction-list body keeps its results above its caller's, as
+// RunInstructionList does; the step of its last instruction ends with it.
 void CExecutor::RunTranslated(const CTranslatedBody& body) {
+    bool stepPending = false;
+    if (!body.instructionList) {
+        RunOperations(body, stepPending);
+        return;
+    }
+    const size_t callerBase = m_nIlBase;
+    m_nIlBase = m_ilResults.size();
+    RunOperations(body, stepPending);
+    if (stepPending) CheckStep();
+    m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase), m_ilResults.end());
+    m_nIlBase = callerBase;
+}
+
+// stepPending: an instruction list's instruction under way runs as a step.
+void CExecutor::RunOperations(const CTranslatedBody& body, bool& stepPending) {
     uint64_t R[CTranslatedBody::kMaxRegisters];
+    int64_t labelsUpTo = -1;  // an instruction list's labels are recorded up to this operation
     const TOp* const ops = body.ops.data();
     const TCaseRow* const rows = body.rows.data();
     const int depth = m_nDepth;
@@ -233,7 +252,8 @@ void CExecutor::RunTranslated(const CTranslatedBody& body) {
     X(opTopToDouble) X(opTopToInt) X(opCallBegin) X(opCallUser) X(opBuiltinBegin) X(opCallBuiltin)              \
     X(opCallBlock) X(opResult) X(opElemAddress) X(opElemLoad) X(opMemberAddress) X(opMemberLoad)                 \
     X(opStoreAtInt) X(opStoreAtReal) X(opAddIK) X(opSubIK) X(opMulIK) X(opCmpIK) X(opAddIV) X(opSubIV) X(opMulIV)  \
-    X(opCmpIV) X(opAddDK) X(opSubDK) X(opMulDK) X(opAddDV) X(opSubDV) X(opMulDV)
+    X(opCmpIV) X(opAddDK) X(opSubDK) X(opMulDK) X(opAddDV) X(opSubDV) X(opMulDV) X(opIlInstr) X(opIlLabel)        \
+    X(opIlJumpAhead) X(opIlNotRun) X(opIlLoad) X(opIlLogic) X(opIlLogicLd) X(opIlStore)
 #define PLC_LABEL(name) &&L_##name,
     static void* const kLabels[] = {PLC_OPS(PLC_LABEL)};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount, "a label for every operation");
@@ -680,6 +700,67 @@ next:
             if (std::memcmp(cell->m_value, &bits, sizeof bits) != 0) cell->m_flag = 1;
             std::memcpy(cell->m_value, &bits, sizeof bits);
         }
+        NEXT;
+    }
+    CASE(opIlInstr) {
+        // The loop's test of RunInstructionList first, then the step of the
+        // instruction before and the wait.
+        if (stepPending || attention()) {
+            if (Unwinds()) return;
+            if (stepPending) {
+                stepPending = false;
+                CheckStep();
+            }
+            bool stepping = false;
+            if (!AwaitInstruction(stepping) || Unwinds()) return;
+            stepPending = stepping;
+        }
+        if (m_bCountStatements) ++m_nStatements;
+        NEXT;
+    }
+    CASE(opIlLabel) {
+        if (OP.x > labelsUpTo) labelsUpTo = OP.x;
+        NEXT;
+    }
+    CASE(opIlJumpAhead) {
+        if (labelsUpTo < OP.x) {
+            stepPending = false;
+            ReportError(reNoIlInstruction);
+            return;
+        }
+        pc = ops + OP.x;
+        NEXT;
+    }
+    CASE(opIlNotRun) {
+        if (OP.a) stepPending = false;
+        ReportError(reNoIlInstruction);
+        return;
+    }
+    CASE(opIlLoad) {
+        PushResult(R[OP.a], 0, static_cast<const CRuntimeType*>(OP.p));
+        NEXT;
+    }
+    CASE(opIlLogic) {
+        const IlResult current = CurrentResult();
+        const bool a = IntValueOf(Operand{current.value, current.type}) == 1;
+        const bool b = IntValueOf(Operand{R[OP.a], static_cast<const CRuntimeType*>(OP.p)}) == 1;
+        const bool result = OP.x ? a && b : a || b;
+        SetCurrentResult({IntOperand(result ? 1 : 0, nullptr).bits, 0, BasicTypeRecord(btBOOL)});
+        NEXT;
+    }
+    CASE(opIlLogicLd) {
+        const IlResult a = PopResult();
+        const IlResult b = PopResult();
+        const bool x = IntValueOf(Operand{a.value, a.type}) == 1;
+        const bool y = IntValueOf(Operand{b.value, b.type}) == 1;
+        const bool result = OP.x ? x && y : x || y;
+        PushResult(IntOperand(result ? 1 : 0, nullptr).bits, a.flag, BasicTypeRecord(btBOOL));
+        NEXT;
+    }
+    CASE(opIlStore) {
+        const IlResult current = CurrentResult();
+        StoreOperand(static_cast<const CRuntimeType*>(OP.p), static_cast<uint32_t>(R[OP.a]),
+                     Operand{current.value, current.type});
         NEXT;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The translated form of a structured-text body: the POU's code stream,
-// checked by the loader, turned once into fixed-size operations whose
+// The translated form of a structured-text or instruction-list body: the
+// POU's code stream, checked by the loader, turned once into fixed-size operations whose
 // operands are resolved (the area and offset of a variable's cells, an
 // array's bounds and element stride, a constant's bits, a jump's target as
 // an operation index), with each operator chosen for the operand types the
@@ -97,6 +97,15 @@ enum TOpCode : uint16_t {
     opAddIV, opSubIV, opMulIV, opCmpIV,
     opAddDK, opSubDK, opMulDK,
     opAddDV, opSubDV, opMulDV,
+    // Instruction lists: the list of results is the executor's own.
+    opIlInstr,     // an instruction starts: the step of the one before, the wait, the count
+    opIlLabel,     // x: a label passed, recorded up to this operation
+    opIlJumpAhead, // x: a label further on, taken once recorded (else 71); INT32_MAX: never
+    opIlNotRun,    // a: 1 drops the instruction's step; 71 and the body ends
+    opIlLoad,      // a value, p its type: a new current result
+    opIlLogic,     // a value, p its type, x 1 for AND: the current result with it
+    opIlLogicLd,   // x 1 for ANDLD: the last two results into one
+    opIlStore,     // a handle, p the target's type: the current result stored
     kOpCount,
 };
 
@@ -171,7 +180,8 @@ public:
     static constexpr int kMaxRegisters = 64;
 
     const CRuntimeNode* pou = nullptr;
-    bool ok = false;        // translated; else the interpreter runs the POU
+    bool ok = false;                // translated; else the interpreter runs the POU
+    bool instructionList = false;   // an instruction-list body
     std::string why;        // why not
     std::vector<TOp> ops;
     std::vector<TCaseRow> rows;
@@ -197,7 +207,7 @@ public:
     virtual const CTranslatedBody* BodyOf(const CRuntimeNode* pou) const = 0;
 };
 
-// Translates the structured-text body of pou into body; false, with the
+// Translates the structured-text or instruction-list body of pou into body; false, with the
 // reason in body.why, when the body stays with the interpreter.
 // basicTypes: the project's basic-type records by slot, as the executor
 // uses them.

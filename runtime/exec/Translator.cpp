@@ -1,6 +1,6 @@
-// The translator: reads a structured-text body the way the interpreter
-// reads it (ExecutorStatements.cpp, ExecutorExpressions.cpp,
-// ExecutorCalls.cpp) and writes the operations that do what the reading
+// The translator: reads a structured-text or instruction-list body the way
+// the interpreter reads it (ExecutorStatements.cpp, ExecutorExpressions.cpp,
+// ExecutorCalls.cpp, ExecutorIl.cpp) and writes the operations that do what the reading
 // does. Every place where the interpreter follows a location marker is
 // checked to lead where the structure goes on; every place where the
 // interpreter would end the body on a damaged stream makes the translator
@@ -82,8 +82,9 @@ public:
         m_budget = (m_size / 4 + 16) * kOpsPerWord;
     }
 
-    void Run() {
-        ExecStatementList();
+    void Run(bool instructionList) {
+        if (instructionList) RunInstructionList();
+        else ExecStatementList();
         Emit(opEnd);
         m_body.registers = m_maxRegister;
         m_body.depth = m_maxDepth;
@@ -190,6 +191,124 @@ private:
         ~Nest() { --m_t.m_nDepth; }
         Translator& m_t;
     };
+
+    // ---- Instruction lists, read as RunInstructionList reads them. The
+    // translation ends where the body would: at RET, at an instruction that
+    // does not run and after JMP, since no label behind a JMP can have been
+    // passed when the code there is reached.
+
+    void RunInstructionList() {
+        m_labelAt.assign(CExecutor::kIlLabels, -1);
+        Advance();
+        while (Instruction()) {
+        }
+        // A jump ahead goes to its label once it has been passed; to a label
+        // the body never reaches, never.
+        for (const auto& [at, order] : m_jumpsAhead)
+            m_body.ops[at].x = m_labelAt[order] >= 0 ? m_labelAt[order] : INT32_MAX;
+    }
+
+    static bool IsLabel(const CRuntimeNode* node) {
+        return node && node->m_nKind == nkLabel && node->m_nOrder >= 0 &&
+               static_cast<size_t>(node->m_nOrder) < CExecutor::kIlLabels;
+    }
+    // An instruction that does not run: 71, and the body ends. In front of
+    // the instruction's wait, a stop or fault of the cycle ends it first;
+    // behind it, the instruction's step is dropped.
+    bool NotRun(bool waited) {
+        if (!waited) Emit(opUnwindCheck);
+        Emit(opIlNotRun, waited ? 1 : 0);
+        return false;
+    }
+
+    // One instruction behind its label and markers; false where the body ends.
+    bool Instruction() {
+        if (m_nCode == IDENTIFIER) {
+            const CRuntimeNode* label = ReadNode();
+            if (!IsLabel(label)) return NotRun(false);
+            Advance();
+            if (m_nCode != COLON) return NotRun(false);
+            int32_t& at = m_labelAt[static_cast<size_t>(label->m_nOrder)];
+            if (at >= 0) Refuse("a label defined twice");
+            TOp& op = Emit(opIlLabel);
+            at = static_cast<int32_t>(Here());
+            op.x = at;
+            Advance();
+        }
+        TPosition position;
+        if (m_nCode == tcLINE) {
+            position.line = ReadWord();
+            Advance();
+        }
+        position.op = static_cast<uint32_t>(Here());
+        position.firstBlock = m_pendingBlocks ? m_firstBlock : 0;
+        position.blocks = m_pendingBlocks;
+        m_pendingBlocks = 0;
+        m_body.positions.push_back(position);
+        Emit(opIlInstr);
+        switch (m_nCode) {
+        case tcLD: {
+            Advance();
+            const int r = Register();
+            const CRuntimeType* type = EvalValue(r);
+            Emit(opIlLoad, r).p = type;
+            Release(r);
+            return true;
+        }
+        case tcAND:
+        case tcOR: {
+            const bool isAnd = m_nCode == tcAND;
+            Advance();
+            const int r = Register();
+            const CRuntimeType* type = EvalValue(r);
+            TOp& op = Emit(opIlLogic, r);
+            op.x = isAnd ? 1 : 0;
+            op.p = type;
+            Release(r);
+            return true;
+        }
+        case tcANDLD:
+        case tcORLD:
+            Emit(opIlLogicLd).x = m_nCode == tcANDLD ? 1 : 0;
+            Advance();
+            return true;
+        case tcST: {
+            Advance();
+            const CRuntimeNode* target = m_nCode == IDENTIFIER ? ReadNode() : nullptr;
+            if (!target || !IsVariable(*target)) return NotRun(true);
+            const int r = Register();
+            const CRuntimeType* type = EvalVariableAddress(*target, r);
+            Emit(opIlStore, r).p = type;
+            Release(r);
+            return true;
+        }
+        case tcJMP: {
+            Advance();
+            const CRuntimeNode* label = m_nCode == IDENTIFIER ? ReadNode() : nullptr;
+            if (!IsLabel(label)) return NotRun(true);
+            const size_t order = static_cast<size_t>(label->m_nOrder);
+            // A label behind the jump has been passed whenever the jump runs.
+            if (m_labelAt[order] >= 0) {
+                Emit(opJump).x = m_labelAt[order];
+            } else {
+                m_jumpsAhead.emplace_back(Here(), order);
+                Emit(opIlJumpAhead);
+            }
+            return false;
+        }
+        case tcCAL: {
+            Advance();
+            const CRuntimeNode* instance = m_nCode == IDENTIFIER ? ReadNode() : nullptr;
+            if (!instance) return NotRun(true);
+            CallFunctionBlock(*instance);
+            return true;
+        }
+        case tcRET:
+            return false;
+        default:
+            return NotRun(true);
+        }
+    }
 
     // ---- Statements.
 
@@ -1004,6 +1123,10 @@ private:
     int m_maxDepth = 0;
     size_t m_budget;
     size_t m_rightStart = SIZE_MAX;  // where the right operand's operations begin
+    // Instruction lists: the operation behind each label's definition (-1:
+    // not met yet) and the jumps to labels further on.
+    std::vector<int32_t> m_labelAt;
+    std::vector<std::pair<size_t, size_t>> m_jumpsAhead;
 };
 
 }  // namespace
@@ -1012,16 +1135,13 @@ bool TranslateBody(const CRuntimeNode& pou, const CObjectFileLoader& project, co
                    const IBodyLookup& lookup, CTranslatedBody& body) {
     body.pou = &pou;
     body.ok = false;
-    if (pou.m_bInstructionList) {
-        body.why = "an instruction-list body";
-        return false;
-    }
+    body.instructionList = pou.m_bInstructionList;
     if (!pou.m_bHasCode || pou.m_code.empty()) {
         body.why = "no code";
         return false;
     }
     try {
-        Translator(pou, project, basicTypes, lookup, body).Run();
+        Translator(pou, project, basicTypes, lookup, body).Run(pou.m_bInstructionList);
     } catch (const Refusal& refusal) {
         body.why = refusal.why;
         body.ops.clear();

@@ -207,7 +207,7 @@ inline std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info) {
 // many bodies the translated instance had translated.
 struct SideBySideRun {
     size_t translated = 0;
-    size_t refused = 0;  // structured-text bodies the translator left to the interpreter
+    size_t refused = 0;  // bodies the translator left to the interpreter
 };
 inline void ExpectSameCycle(CProgramInstance& interpreted, CProgramInstance& translated, CValueStack* interpretedGlobals,
                             CValueStack* translatedGlobals, RecordingErrors& interpretedErrors,

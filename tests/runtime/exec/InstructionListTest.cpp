@@ -115,6 +115,16 @@ TEST_P(InstructionListStreamTest, NeverLeavesTheStreamOrTheResults) {
     EXPECT_DOUBLE_EQ(Number(*instance, "p.c"), hand.c);
     EXPECT_EQ(project.errors.Codes(), hand.errors);
     EXPECT_EQ(instance->GetStack()->Top(), top);
+    // The interpreter ends it the same way; what the stream holds whole is
+    // translated, a cut stream stays with the interpreter.
+    LoadedProject interpreted(Program("a : INT := 1; c : INT := 9;", "LD a\nL: ST c\nRET"));
+    ASSERT_TRUE(interpreted.Ok()) << interpreted.Failure();
+    HandBody(interpreted).InstallRaw(project.Pou("p")->m_code);
+    LoadedProject translated(Program("a : INT := 1; c : INT := 9;", "LD a\nL: ST c\nRET"));
+    ASSERT_TRUE(translated.Ok()) << translated.Failure();
+    HandBody(translated).InstallRaw(project.Pou("p")->m_code);
+    const test::executor::SideBySideRun run = test::executor::RunSideBySide(interpreted, translated, "p", 2);
+    EXPECT_EQ(run.refused, hand.terminate ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,6 +205,47 @@ TEST(InstructionListStepTest, AJumpBackLoopsUntilAStopWithTheResultListBounded) 
     EXPECT_EQ(last, CExecutor::kMaxIlResults);
     EXPECT_EQ(executor->IlResultCount(), 0u);
     EXPECT_TRUE(project.errors.Codes().empty());
+}
+
+// A step asked for before a plain cycle: the interpreter and the translated
+// form step through the same instructions, with the same results listed and
+// the same values at every step, until the hook stops the loop.
+TEST(InstructionListStepTest, StepsOfAPlainCycleAreTheSameInTheTranslatedForm) {
+    const std::string text =
+        Program("n : INT; m : INT;", "LD 0\nST n\nL: LD n + 1\nST n\nLD m\nOR 1\nST m\nJMP L\nRET");
+    struct Step {
+        size_t results;
+        double n;
+        double m;
+        bool operator==(const Step&) const = default;
+    };
+    std::vector<Step> runs[2];
+    for (const bool translate : {false, true}) {
+        LoadedProject project(text);
+        ASSERT_TRUE(project.Ok()) << project.Failure();
+        auto instance = project.Instance("p");
+        ASSERT_NE(instance, nullptr);
+        CExecutor* executor = instance->GetExecutor();
+        executor->SetTranslation(translate);
+        std::vector<Step>& steps = runs[translate ? 1 : 0];
+        instance->SetPreCycleHook([&](const std::string&) { executor->SetState(CExecutor::rsStep); });
+        instance->SetStepHook([&](const std::string&) {
+            EXPECT_EQ(executor->GetState(), CExecutor::rsHalt);
+            steps.push_back({executor->IlResultCount(), Number(*instance, "p.n"), Number(*instance, "p.m")});
+            executor->SetState(Number(*instance, "p.n") >= 100 ? CExecutor::rsStop : CExecutor::rsStep);
+        });
+        instance->RunCycle();
+        const exec::CTranslatedBody* body = executor->TranslatedBodyOf(project.Pou("p"));
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(body->ok) << body->why;
+        EXPECT_EQ(executor->IlResultCount(), 0u);
+        EXPECT_TRUE(project.errors.Codes().empty());
+    }
+    // LD, ST, 99 loops of six instructions, the last LD and ST.
+    ASSERT_EQ(runs[0].size(), 2u + 6u * 99u + 2u);
+    EXPECT_EQ(runs[0].back().n, 100);
+    EXPECT_EQ(runs[0].back().m, 1);
+    EXPECT_TRUE(runs[0] == runs[1]);
 }
 
 // ---------------------------------------------------------------------------

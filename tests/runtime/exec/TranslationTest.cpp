@@ -3,7 +3,7 @@
 // same globals and the same codes (every table case of the statement,
 // expression and instruction-list tests does so through ExpectProgramCase;
 // here the benchmark programs, larger mixed programs and hand-made streams,
-// damaged ones among them). And what the translator takes and what it
+// damaged ones among them, of structured text and of instruction lists). And what the translator takes and what it
 // leaves to the interpreter.
 
 #include <gtest/gtest.h>
@@ -100,8 +100,11 @@ protected:
     static constexpr const char* kVars = "x : INT; y : INT; i : INT; b : BOOL := TRUE; n : INT := 1; r : REAL;";
     static constexpr const char* kFunction = "FUNCTION f : INT VAR_INPUT a : INT; END_VAR f := a; END_FUNCTION\n";
 
+    virtual std::string Text() const {
+        return Program(kVars, "x := 1; y := 2; i := 3; r := 0.5; x := f(x);", kFunction);
+    }
     void SetUp() override {
-        const std::string text = Program(kVars, "x := 1; y := 2; i := 3; r := 0.5; x := f(x);", kFunction);
+        const std::string text = Text();
         interpreted = std::make_unique<LoadedProject>(text);
         translated = std::make_unique<LoadedProject>(text);
         ASSERT_TRUE(interpreted->Ok() && translated->Ok()) << interpreted->Failure();
@@ -219,6 +222,69 @@ TEST_F(HandStreamTest, RandomStreamsEndTheSame) {
     }
     EXPECT_GT(compared, 250);
     EXPECT_GT(translatedBodies, 0);
+}
+
+// The same on an instruction-list body, with a label L and a block
+// instance to call: random streams of its instructions and operands, and
+// ones in the compiler's shape with jumps back and ahead.
+class IlHandStreamTest : public HandStreamTest {
+protected:
+    std::string Text() const override {
+        return Program(std::string(kVars) + " k : K;", "LD x\nL: ST y\nCAL k\nRET",
+                       std::string(kFunction) +
+                           "FUNCTION_BLOCK K VAR_INPUT a : INT; END_VAR VAR_OUTPUT q : INT; END_VAR LD a + 1\nST q\n"
+                           "RET\nEND_FUNCTION_BLOCK\n");
+    }
+};
+
+TEST_F(IlHandStreamTest, JumpsAheadAndBackRunTheSame) {
+    const int32_t label = Id("L");
+    const int32_t one = interpreted->Loader().GetSymbolTable(CObjectFileLoader::slotConstants)->Lookup("1")->m_nId;
+    // LD x; ST y; [L:] LD y + 1; ST y; JMP L or a jump ahead to L; [L:] ST x; RET
+    for (const bool back : {true, false}) {
+        StreamBuilder code;
+        code.Words({tcLINE, 1, tcLD, IDENTIFIER, Id("x"), tcLINE, 2, tcST, IDENTIFIER, Id("y")});
+        if (back) code.Words({IDENTIFIER, label, COLON});
+        code.Words({tcLINE, 3, tcLD, IDENTIFIER, Id("y"), PLUS, NUMBER, one, tcLINE, 4, tcST, IDENTIFIER, Id("y")});
+        code.Words({tcLINE, 5, tcJMP, IDENTIFIER, label});
+        if (!back) code.Words({IDENTIFIER, label, COLON});
+        code.Words({tcLINE, 6, tcST, IDENTIFIER, Id("x"), tcLINE, 7, tcRET, tcEND_PROGRAM, END_OF_FILE});
+        // The jump back loops until the stop; the one ahead ends with 71.
+        EXPECT_EQ(RunBoth(code.Data(), 3), !back);
+        EXPECT_TRUE(lastOk || back) << (lastTranslated ? lastTranslated->why : "no body");
+        if (!back) {
+            EXPECT_EQ(translated->errors.Codes(), std::vector<int32_t>(3, reNoIlInstruction));
+        }
+    }
+}
+
+TEST_F(IlHandStreamTest, RandomStreamsEndTheSame) {
+    const int32_t f = interpreted->Pou("f")->m_nId;
+    const std::vector<int32_t> vocabulary = {
+        tcLD,  tcLD,     tcST,     tcST,   tcAND,  tcOR,   tcANDLD,    tcORLD,    tcJMP,  tcCAL,   tcRET,
+        IDENTIFIER, IDENTIFIER, IDENTIFIER, COLON, COLON, NUMBER, PLUS, STAR, LPAREN, RPAREN, COMMA, LBRACKET,
+        PERIOD, tcLINE, tcPOSITION, tcXOR, tcNOT, END_OF_FILE, 200};
+    const std::vector<int32_t> ids = {Id("x"), Id("y"), Id("L"), Id("L"), Id("k"), Id("b"), Id("r"), f, 0, 1, 8};
+    std::mt19937 random(20261219);
+    int compared = 0;
+    int translatedBodies = 0;
+    for (int run = 0; run < 300; ++run) {
+        StreamBuilder code;
+        const int words = 4 + static_cast<int>(random() % 40);
+        for (int w = 0; w < words; ++w) {
+            const int32_t token = vocabulary[random() % vocabulary.size()];
+            code.Word(token);
+            if (token == IDENTIFIER || token == NUMBER) code.Word(ids[random() % ids.size()]);
+            else if (token == tcLINE) code.Word(w);
+            else if (token == tcPOSITION) code.Block(SourcePosition{1, w, 2, 3});
+        }
+        if (random() % 2) code.Words({tcRET, tcEND_PROGRAM, END_OF_FILE});
+        if (RunBoth(code.Data())) ++compared;
+        if (lastOk) ++translatedBodies;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(compared, 250);
+    EXPECT_GT(translatedBodies, 50);
 }
 
 }  // namespace
