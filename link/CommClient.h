@@ -64,7 +64,7 @@ public:
     // otherwise, -2 when no reply came.
     int QueryProject(const std::string& projectName) override;
     // Request 7: 1 with the reply's records in buffer; 0 when no reply came.
-    int GetTagNamespace(std::vector<uint8_t>& buffer);
+    int GetTagNamespace(std::vector<uint8_t>& buffer) override;
     // Request 8: the state letter, or -2 when no 4-byte reply came.
     int GetTargetState() override;
 

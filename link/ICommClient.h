@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plc {
 
@@ -30,6 +31,12 @@ public:
     virtual int QueryProject(const std::string& projectName) = 0;
     // Request 8: the state letter, or -2.
     virtual int GetTargetState() = 0;
+    // Request 7: 1 with the reply's tag records in buffer; 0 when no reply
+    // came (a client that cannot ask answers so).
+    virtual int GetTagNamespace(std::vector<uint8_t>& buffer) {
+        (void)buffer;
+        return 0;
+    }
 };
 
 }  // namespace plc

@@ -93,7 +93,11 @@ bool RunTreeMenuCommand(CWkspTreeDoc& doc, int id) {
         case 50025: doc.EditMappedIoTags(); return true;
         case 50028: doc.InsertTask(); return true;
         case 50029: doc.AddProgramToTask(); return true;
-        default: return true;  // import and export: the libraries' commands
+        case 50010: doc.ImportFbLibrary(); return true;
+        case 50011: doc.ExportFbLibrary(); return true;
+        case 50016: doc.ImportFnLibrary(); return true;
+        case 50017: doc.ExportFnLibrary(); return true;
+        default: return true;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,7 @@ class IDocumentServices;
 class IMessageBoxService;
 class IOutputPane;
 class IWorkspaceDialogs;
+class IWorkspaceSettings;
 enum class MessageBoxIcon;
 enum class MessageBoxButtons;
 enum class MessageBoxAnswer;
@@ -84,6 +86,9 @@ public:
     void SetCompileService(CCompileService* service) { m_pCompileService = service; }
     void SetOutputPane(IOutputPane* pane) { m_pOutput = pane; }
     void SetCommClient(ICommClient* client) { m_pClient = client; }
+    // Where the library commands keep their last folders; none: they refuse
+    // as if the settings could not be opened.
+    void SetSettings(IWorkspaceSettings* settings) { m_pSettings = settings; }
 
     // Compiles the whole project into its "Bin" folder; progress on tab 0,
     // errors on tab 3. True when every step succeeded.
@@ -130,6 +135,15 @@ public:
     void AddProgramToTask();
     void OpenNode();
     void EditMappedIoTags();
+
+    // Libraries: an own function block or function leaves the project as a
+    // copy of its source file (".fbl", ".fnl"), and a library file enters it
+    // as an imported node that points at it.
+    void ImportFbLibrary() { ImportLibrary(true); }
+    void ImportFnLibrary() { ImportLibrary(false); }
+    // On the caret item.
+    void ExportFbLibrary() { ExportLibrary(true); }
+    void ExportFnLibrary() { ExportLibrary(false); }
 
     // Reordering by dragging: only data types, function blocks and functions
     // move, and only among their siblings. Moving marks the document
@@ -188,6 +202,11 @@ private:
     MessageBoxAnswer Ask(const std::string& text, const std::string& title, MessageBoxIcon icon,
                          MessageBoxButtons buttons);
     bool SaveAsInto(const std::string& newDir, const std::string& newName);
+    void ImportLibrary(bool functionBlocks);
+    void ExportLibrary(bool functionBlocks);
+    // The folder a library dialog starts in; nothing when the settings
+    // cannot be opened (the box shown).
+    std::optional<std::string> LibraryStartFolder(bool functionBlocks);
 
     CProjectTree m_tree;
     std::unordered_map<const CProjNode*, std::unique_ptr<CProjNode>> m_nodes;
@@ -197,6 +216,7 @@ private:
     CCompileService* m_pCompileService = nullptr;
     IOutputPane* m_pOutput = nullptr;
     ICommClient* m_pClient = nullptr;
+    IWorkspaceSettings* m_pSettings = nullptr;
 };
 
 }  // namespace plc

@@ -39,6 +39,19 @@ struct ProgramChoice {
     int32_t id = 0;
 };
 
+// A library file dialog: open (import) or save (export, without an
+// overwrite question), its title, its filter ("导入功能块文件(*.fbl)"), the
+// default extension without its dot, the start folder (ending in '/') and the
+// proposed file name.
+struct LibraryFileRequest {
+    bool open = true;
+    std::string title;
+    std::string filter;
+    std::string extension;
+    std::string startFolder;
+    std::string proposedName;
+};
+
 class IWorkspaceDialogs {
 public:
     virtual ~IWorkspaceDialogs() = default;
@@ -72,6 +85,11 @@ public:
     }
     // The IO-tag mapping dialog on the mapping file.
     virtual void RunIoTagMapDialog(const std::string& path) { (void)path; }
+    // The chosen library file's path; nothing when cancelled.
+    virtual std::optional<std::string> RunLibraryFileDialog(const LibraryFileRequest& request) {
+        (void)request;
+        return std::nullopt;
+    }
     // The definition dialog of a function or function block: its declaration text.
     virtual std::optional<std::string> RunDefinitionDialog(bool functionBlock, const std::string& name) {
         (void)functionBlock;

@@ -67,6 +67,13 @@ public:
     std::optional<std::string> RunDefinitionDialog(bool, const std::string&) override {
         return Next(definitionAnswers);
     }
+    // The library file dialog: every request kept, answered from its script.
+    std::deque<std::optional<std::string>> libraryAnswers;
+    std::vector<LibraryFileRequest> libraryRequests;
+    std::optional<std::string> RunLibraryFileDialog(const LibraryFileRequest& request) override {
+        libraryRequests.push_back(request);
+        return Next(libraryAnswers);
+    }
 };
 
 }  // namespace plc::test

@@ -5,20 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/MakePou.h"
 #include "support/RecordingPainter.h"
 
 namespace plc::test {
 namespace {
-
-CPouInterface Pou(const std::string& type, bool block, std::vector<std::string> inputs,
-                  std::vector<std::string> outputs) {
-    CPouInterface pou;
-    pou.m_strTypeName = type;
-    pou.m_bIsFunctionBlock = block ? 1 : 0;
-    for (const std::string& n : inputs) pou.m_inputs.emplace_back().m_strName = n;
-    for (const std::string& n : outputs) pou.m_outputs.emplace_back().m_strName = n;
-    return pou;
-}
 
 std::vector<std::string> Texts(const CAddBlockModel& m) {
     std::vector<std::string> out;
@@ -40,8 +31,8 @@ TEST(AddBlockModelTest, NoLibrariesOffersNothingAndOkClosesWithoutAChoice) {
 TEST(AddBlockModelTest, TypesSortInByteOrderAndKeepTheirIndexIntoTheOffer) {
     CAddBlockModel m;
     // Functions come first in the offer, whatever their names.
-    m.Open({Pou("ADD2", false, {"A", "B"}, {"OUT"}), Pou("abs", false, {"IN"}, {"OUT"})},
-           {Pou("TON", true, {"IN", "PT"}, {"Q", "ET"}), Pou("CTU", true, {}, {}), Pou("计数", true, {}, {})});
+    m.Open({MakePou("ADD2", false, {"A", "B"}, {"OUT"}), MakePou("abs", false, {"IN"}, {"OUT"})},
+           {MakePou("TON", true, {"IN", "PT"}, {"Q", "ET"}), MakePou("CTU", true, {}, {}), MakePou("计数", true, {}, {})});
     ASSERT_EQ(m.Offered().size(), 5u);
     EXPECT_EQ(m.Offered()[0].m_strTypeName, "ADD2");
     EXPECT_EQ(m.Offered()[2].m_strTypeName, "TON");
@@ -76,8 +67,8 @@ TEST(AddBlockModelTest, CategoryFiltersByTheBlockFlag) {
     };
     for (const Case& c : cases) {
         std::vector<CPouInterface> f, b;
-        for (const std::string& n : c.functions) f.push_back(Pou(n, false, {}, {"OUT"}));
-        for (const std::string& n : c.blocks) b.push_back(Pou(n, true, {}, {}));
+        for (const std::string& n : c.functions) f.push_back(MakePou(n, false, {}, {"OUT"}));
+        for (const std::string& n : c.blocks) b.push_back(MakePou(n, true, {}, {}));
         CAddBlockModel m;
         m.Open(f, b);
         m.SetCategory(c.category);
@@ -107,9 +98,9 @@ TEST(AddBlockModelTest, OkAsksForAValidInstanceNameAlsoForAFunction) {
     for (const Case& c : cases) {
         CAddBlockModel m;
         if (c.block)
-            m.Open({}, {Pou("TON", true, {"IN"}, {"Q"})});
+            m.Open({}, {MakePou("TON", true, {"IN"}, {"Q"})});
         else
-            m.Open({Pou("ADD2", false, {"A", "B"}, {"OUT"})}, {});
+            m.Open({MakePou("ADD2", false, {"A", "B"}, {"OUT"})}, {});
         m.SetInstanceName(c.name);
         std::optional<MessageBoxRequest> refusal = m.CheckOk();
         ASSERT_EQ(refusal.has_value(), c.refused) << c.name;
@@ -126,7 +117,7 @@ TEST(AddBlockModelTest, OkAsksForAValidInstanceNameAlsoForAFunction) {
 
 TEST(AddBlockModelTest, TheInstanceNameFollowsAChangeOfType) {
     CAddBlockModel m;
-    m.Open({}, {Pou("CTU", true, {}, {}), Pou("TON", true, {}, {})});
+    m.Open({}, {MakePou("CTU", true, {}, {}), MakePou("TON", true, {}, {})});
     m.SetInstanceName("T1");
     m.SelectType(1);
     EXPECT_EQ(m.Chosen().m_strTypeName, "TON");
@@ -140,7 +131,7 @@ TEST(AddBlockModelTest, TheInstanceNameFollowsAChangeOfType) {
 
 TEST(AddBlockModelTest, PreviewOfThreeInputsAndOneOutput) {
     RecordingPainter metrics;  // 5 pixels a byte in the preview's font
-    BlockPreview p = ComputeBlockPreview(Pou("FB3", true, {"IN1", "IN2", "IN3"}, {"Q"}), 200, metrics);
+    BlockPreview p = ComputeBlockPreview(MakePou("FB3", true, {"IN1", "IN2", "IN3"}, {"Q"}), 200, metrics);
     // Widest: "IN1Q", 4 bytes, 20 pixels; the box 20 wider, centred.
     EXPECT_EQ(p.box, (PaintRect{80, 12, 120, 96}));
     ASSERT_EQ(p.inputs.size(), 3u);
@@ -170,9 +161,9 @@ TEST(AddBlockModelTest, PreviewWidthAndColourByFlag) {
     };
     // A long type name sets the width; no ports: one pitch high.
     const Case cases[] = {
-        {Pou("LONGNAME", true, {}, {}), 0, {70, 12, 130, 24}, kPreviewBlockColour, true},
-        {Pou("ADD", false, {"A", "B"}, {"OUT"}), 0, {80, 12, 120, 72}, kPreviewFunctionColour, false},
-        {Pou("FB", true, {"X"}, {"Y", "Z"}), 1, {85, 12, 115, 72}, kPreviewFunctionColour, true},
+        {MakePou("LONGNAME", true, {}, {}), 0, {70, 12, 130, 24}, kPreviewBlockColour, true},
+        {MakePou("ADD", false, {"A", "B"}, {"OUT"}), 0, {80, 12, 120, 72}, kPreviewFunctionColour, false},
+        {MakePou("FB", true, {"X"}, {"Y", "Z"}), 1, {85, 12, 115, 72}, kPreviewFunctionColour, true},
     };
     for (const Case& c : cases) {
         CPouInterface pou = c.pou;
@@ -187,7 +178,7 @@ TEST(AddBlockModelTest, PreviewWidthAndColourByFlag) {
 
 TEST(AddBlockModelTest, DrawingFillsTheAreaAndPutsDownTheBlockInItsFont) {
     RecordingPainter painter;
-    CPouInterface pou = Pou("TON", true, {"IN", "PT"}, {"Q", "ET"});
+    CPouInterface pou = MakePou("TON", true, {"IN", "PT"}, {"Q", "ET"});
     pou.m_strInstanceName = "T1";
     DrawBlockPreview(painter, &pou, {200, 120}, Rgb(240, 240, 240));
     ASSERT_FALSE(painter.calls.empty());

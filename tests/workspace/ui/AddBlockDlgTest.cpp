@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "qtsupport/QtGbk.h"
+#include "support/MakePou.h"
 #include "support/OffscreenApp.h"
 #include "support/RecordingMessageBoxService.h"
 
@@ -21,16 +22,6 @@ namespace {
 
 void Shot(QWidget& w, const char* name) {
     if (const char* out = std::getenv("PLC_SCREENSHOT_DIR")) w.grab().save(QString(out) + "/" + name + ".png");
-}
-
-CPouInterface Pou(const std::string& type, bool block, std::vector<std::string> inputs,
-                  std::vector<std::string> outputs) {
-    CPouInterface pou;
-    pou.m_strTypeName = type;
-    pou.m_bIsFunctionBlock = block ? 1 : 0;
-    for (const std::string& n : inputs) pou.m_inputs.emplace_back().m_strName = n;
-    for (const std::string& n : outputs) pou.m_outputs.emplace_back().m_strName = n;
-    return pou;
 }
 
 class AddBlockDlgTest : public ::testing::Test {
@@ -53,7 +44,7 @@ TEST_F(AddBlockDlgTest, WithoutLibrariesOkClosesWithoutAChoice) {
 }
 
 TEST_F(AddBlockDlgTest, ChoosingTheBlockCategoryWithOnlyFunctionsEmptiesTheTypes) {
-    CAddBlockDlg dlg({Pou("ADD2", false, {"A", "B"}, {"OUT"}), Pou("MAX2", false, {"A", "B"}, {"OUT"})}, {},
+    CAddBlockDlg dlg({MakePou("ADD2", false, {"A", "B"}, {"OUT"}), MakePou("MAX2", false, {"A", "B"}, {"OUT"})}, {},
                      nullptr, &boxes);
     dlg.show();
     ASSERT_EQ(dlg.m_pType->count(), 2);
@@ -71,7 +62,7 @@ TEST_F(AddBlockDlgTest, ChoosingTheBlockCategoryWithOnlyFunctionsEmptiesTheTypes
 }
 
 TEST_F(AddBlockDlgTest, AnInvalidInstanceNameKeepsTheDialogOpen) {
-    CAddBlockDlg dlg({}, {Pou("CTU", true, {"CU", "R", "PV"}, {"Q", "CV"}), Pou("TON", true, {"IN", "PT"}, {"Q", "ET"})},
+    CAddBlockDlg dlg({}, {MakePou("CTU", true, {"CU", "R", "PV"}, {"Q", "CV"}), MakePou("TON", true, {"IN", "PT"}, {"Q", "ET"})},
                      nullptr, &boxes);
     dlg.show();
     dlg.m_pType->setFocus();
@@ -96,7 +87,7 @@ TEST_F(AddBlockDlgTest, AnInvalidInstanceNameKeepsTheDialogOpen) {
 }
 
 TEST_F(AddBlockDlgTest, ThePreviewShowsTheChosenBlockInItsColour) {
-    CAddBlockDlg dlg({Pou("ADD2", false, {"A", "B"}, {"OUT"})}, {Pou("TON", true, {"IN", "PT"}, {"Q", "ET"})},
+    CAddBlockDlg dlg({MakePou("ADD2", false, {"A", "B"}, {"OUT"})}, {MakePou("TON", true, {"IN", "PT"}, {"Q", "ET"})},
                      nullptr, &boxes);
     dlg.resize(420, 320);
     dlg.show();
