@@ -39,12 +39,18 @@ std::optional<std::string> CProjectDocument::GetDeclarationSource(int nodeType, 
     return m_pServices->GetPouSourceText(path, nodeType, pouId, false);
 }
 
+void CProjectDocument::SetSettings(CStudioSettings* settings) {
+    m_pSettings = settings ? std::make_unique<CStudioWorkspaceSettings>(*settings) : nullptr;
+    m_doc.SetSettings(m_pSettings.get());
+}
+
 bool CProjectDocument::OnProjectCommand(int id) {
-    if (id == cmd::kSaveProjectAs) {
-        m_doc.OnProjectSaveAs();
-        return true;
+    switch (id) {
+        case cmd::kSaveProjectAs: m_doc.OnProjectSaveAs(); return true;
+        case cmd::kImportFunctionBlock: m_doc.ImportFbLibrary(); return true;
+        case cmd::kImportFunction: m_doc.ImportFnLibrary(); return true;
+        default: return m_doc.OnTreeCommand(id);
     }
-    return m_doc.OnTreeCommand(id);
 }
 
 }  // namespace plc

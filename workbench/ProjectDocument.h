@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <string>
 
+#include "workbench/StudioWorkspaceSettings.h"
 #include "workspace/CompileService.h"
 #include "workspace/WkspTreeDoc.h"
 
@@ -50,6 +52,8 @@ public:
     CWkspTreeDoc* TreeDocument() override { return &m_doc; }
     // The frame's busy flag; none: never busy.
     void SetBusyFlag(const std::atomic<int>* busy) { m_pBusy = busy; }
+    // The settings store the library commands keep their folders in.
+    void SetSettings(CStudioSettings* settings);
 
     bool CheckSystemLibrary() override { return SystemLibraryPresent(m_programDir); }
     bool IsProjectOpen() const override { return m_doc.m_bProjectOpen; }
@@ -58,8 +62,8 @@ public:
     bool SaveProject() override { return m_doc.SaveProject(); }
     void CloseProject() override { m_doc.CloseProject(); }
     std::string GetProjectName() const override { return m_doc.GetProjectName(); }
-    // Save as, and the insert commands 32800-32802 and the IO-tag mapping
-    // 32808 on the tree; the imports come with the libraries.
+    // Save as, the two library imports, and the insert commands
+    // 32800-32802 and the IO-tag mapping 32808 on the tree.
     bool OnProjectCommand(int id) override;
 
     // ICompileServiceHost: the compile service's variable lists and
@@ -72,6 +76,7 @@ private:
     IDocumentServices* m_pServices;
     CWkspTreeDoc m_doc;
     const std::atomic<int>* m_pBusy = nullptr;
+    std::unique_ptr<CStudioWorkspaceSettings> m_pSettings;
 };
 
 // The stand-in: no project ever opens.

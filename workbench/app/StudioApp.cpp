@@ -97,6 +97,7 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
             dialogs = m_pQtDialogs.get();
         }
         auto project = std::make_unique<CProjectDocument>(m_programDir, dialogs, this, m_pBoxes);
+        project->SetSettings(&m_settings);
         m_pTreeDoc = &project->Document();
         m_pOwnProject = std::move(project);
         m_pProject = m_pOwnProject.get();
