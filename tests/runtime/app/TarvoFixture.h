@@ -107,10 +107,9 @@ protected:
         std::ofstream(programDir / "Project" / "VMcfg.ini", std::ios::binary) << "[VM_PRO_CFG]\n" << lines;
     }
 
-    // The simulated core with the sample namespace.
-    void StartCore() {
-        ASSERT_TRUE(core.Spawn({(kBuildBin / "simcore").string(), "--tags", (kBuildBin / "sample-tags.txt").string()},
-                               scope.Root() / "core.log"));
+    // The simulated core with the sample namespace, or that of the tag file.
+    void StartCore(const fs::path& tags = kBuildBin / "sample-tags.txt") {
+        ASSERT_TRUE(core.Spawn({(kBuildBin / "simcore").string(), "--tags", tags.string()}, scope.Root() / "core.log"));
         ASSERT_TRUE(WaitUntil([] { return FindPresence(simcore::kControlPresence) && FindPresence("THubletForm"); }))
             << ReadFileText(scope.Root() / "core.log");
     }
