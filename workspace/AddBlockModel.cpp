@@ -33,9 +33,12 @@ void CAddBlockModel::Open(const std::vector<CPouInterface>& functions,
 }
 
 void CAddBlockModel::Open(CCompileService& service) {
-    // The function list is built first: both builds run their own compile.
-    std::vector<CPouInterface> functions = service.BuildFunctionList();
-    Open(functions, service.BuildFunctionBlockList());
+    // The function list first. The function-block build adds the functions
+    // of the function-block folder's files (the system library's) to the
+    // function list, so both lists are read once both are built.
+    service.BuildFunctionList();
+    service.BuildFunctionBlockList();
+    Open(service.FunctionList(), service.FunctionBlockList());
 }
 
 void CAddBlockModel::FillTypes() {

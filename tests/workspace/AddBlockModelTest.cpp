@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
+#include "compiler/IdCounters.h"
+#include "support/TempFolder.h"
+#include "workspace/CompileService.h"
+
 #include "support/MakePou.h"
 #include "support/RecordingPainter.h"
 
@@ -125,6 +132,52 @@ TEST(AddBlockModelTest, TheInstanceNameFollowsAChangeOfType) {
     m.SetCategory(kCategoryFunctions);
     m.SetCategory(kCategoryAll);
     EXPECT_EQ(m.Chosen().m_strInstanceName, "T1");
+}
+
+// The project's own files and the system library through the compile service.
+class SourceHost : public ICompileServiceHost {
+public:
+    std::vector<std::string> blocks, functions;
+    std::vector<std::string> GetPouFileList(int kind) override {
+        return kind == 0 ? blocks : kind == 1 ? functions : std::vector<std::string>{};
+    }
+    std::optional<std::string> GetDeclarationSource(int, int, int) override { return std::nullopt; }
+};
+
+TEST(AddBlockModelTest, OpeningOnTheCompileServiceOffersTheSystemLibrarysFunctionsToo) {
+    TempFolder dir;
+    const std::string fn = dir.Path().string() + "/Add2_F.st";
+    const std::string fb = dir.Path().string() + "/Cnt_B.st";
+    std::ofstream(fn) << "FUNCTION Add2 : INT\nVAR_INPUT\n\tA : INT;\n\tB : INT;\nEND_VAR\n\tAdd2 := A + B;\nEND_FUNCTION\n";
+    std::ofstream(fb) << "FUNCTION_BLOCK Cnt\nVAR_INPUT\n\tCU : BOOL;\nEND_VAR\nVAR_OUTPUT\n\tCV : INT;\nEND_VAR\n"
+                         "\tIF CU THEN CV := CV + 1; END_IF;\nEND_FUNCTION_BLOCK\n";
+    SourceHost host;
+    host.blocks = {std::string(PLC_SOURCE_DIR) + "/resources/library/stStdLib.lib", fb};
+    host.functions = {fn};
+    CIdCounters counters;
+    CCompileService service(&counters);
+    service.SetHost(&host);
+    CAddBlockModel m;
+    m.Open(service);
+    const std::vector<CPouInterface>& offered = m.Offered();
+    auto at = [&](const std::string& type) {
+        return std::find_if(offered.begin(), offered.end(),
+                            [&](const CPouInterface& p) { return p.m_strTypeName == type; }) -
+               offered.begin();
+    };
+    const auto add2 = at("Add2"), shr = at("SHR_FUN"), cnt = at("Cnt");
+    ASSERT_LT(add2, static_cast<std::ptrdiff_t>(offered.size()));
+    ASSERT_LT(shr, static_cast<std::ptrdiff_t>(offered.size())) << "the system library's functions are offered";
+    ASSERT_LT(cnt, static_cast<std::ptrdiff_t>(offered.size()));
+    // Functions first (the function folder's, then the library's), then the blocks.
+    EXPECT_LT(add2, shr);
+    EXPECT_LT(shr, cnt);
+    EXPECT_EQ(offered[cnt].m_bIsFunctionBlock, 1);
+    EXPECT_EQ(offered[add2].m_inputs.size(), 2u);
+    EXPECT_EQ(offered[add2].m_outputs.size(), 1u);
+    m.SetCategory(kCategoryFunctionBlocks);
+    ASSERT_EQ(m.TypeItems().size(), 1u);
+    EXPECT_EQ(m.Chosen().m_strTypeName, "Cnt");
 }
 
 // ---- The preview ----

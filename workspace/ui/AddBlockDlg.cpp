@@ -38,7 +38,17 @@ void CBlockPreviewArea::paintEvent(QPaintEvent*) {
 CAddBlockDlg::CAddBlockDlg(const std::vector<CPouInterface>& functions,
                            const std::vector<CPouInterface>& functionBlocks, QWidget* parent,
                            IMessageBoxService* boxes)
-    : QDialog(parent), m_pBoxes(boxes) {
+    : CAddBlockDlg(OpenedOn(functions, functionBlocks), parent, boxes) {}
+
+CAddBlockModel CAddBlockDlg::OpenedOn(const std::vector<CPouInterface>& functions,
+                                      const std::vector<CPouInterface>& functionBlocks) {
+    CAddBlockModel model;
+    model.Open(functions, functionBlocks);
+    return model;
+}
+
+CAddBlockDlg::CAddBlockDlg(const CAddBlockModel& opened, QWidget* parent, IMessageBoxService* boxes)
+    : QDialog(parent), m_model(opened), m_pBoxes(boxes) {
     if (!m_pBoxes) {
         m_pOwnBoxes = std::make_unique<CDialogBoxes>(this);
         m_pBoxes = m_pOwnBoxes.get();
@@ -68,7 +78,6 @@ CAddBlockDlg::CAddBlockDlg(const std::vector<CPouInterface>& functions,
     layout->addWidget(group, 1);
     layout->addWidget(buttons);
 
-    m_model.Open(functions, functionBlocks);
     FillTypeCombo();
     connect(m_pCategory, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_model.SetCategory(index);
@@ -119,8 +128,11 @@ std::optional<CPouInterface> RunAddBlockDialog(QWidget* owner, const std::vector
 }
 
 std::optional<CPouInterface> RunAddBlockDialog(QWidget* owner, CCompileService& service) {
-    std::vector<CPouInterface> functions = service.BuildFunctionList();
-    return RunAddBlockDialog(owner, functions, service.BuildFunctionBlockList());
+    CAddBlockModel opened;
+    opened.Open(service);
+    CAddBlockDlg dlg(opened, owner);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.Result();
 }
 
 }  // namespace plc

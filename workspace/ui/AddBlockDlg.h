@@ -41,6 +41,9 @@ public:
     // the refusal goes (none: a box owned by the dialog).
     CAddBlockDlg(const std::vector<CPouInterface>& functions, const std::vector<CPouInterface>& functionBlocks,
                  QWidget* parent = nullptr, IMessageBoxService* boxes = nullptr);
+    // Over a model opened already (on the compile service's lists).
+    explicit CAddBlockDlg(const CAddBlockModel& opened, QWidget* parent = nullptr,
+                          IMessageBoxService* boxes = nullptr);
     ~CAddBlockDlg() override;
 
     // After OK: the chosen interface with its instance name; nothing when no
@@ -58,6 +61,8 @@ public:
     void accept() override;
 
 private:
+    static CAddBlockModel OpenedOn(const std::vector<CPouInterface>& functions,
+                                   const std::vector<CPouInterface>& functionBlocks);
     void FillTypeCombo();
     void Refresh();
 
@@ -67,9 +72,9 @@ private:
     bool m_bFilling = false;
 };
 
-// Shows the dialog over the compile service's libraries (the function list,
-// then the function-block list): the chosen interface after OK, nothing after
-// Cancel or when no block was chosen.
+// Shows the dialog over the compile service's libraries (CAddBlockModel::Open):
+// the chosen interface after OK, nothing after Cancel or when no block was
+// chosen.
 std::optional<CPouInterface> RunAddBlockDialog(QWidget* owner, CCompileService& service);
 std::optional<CPouInterface> RunAddBlockDialog(QWidget* owner, const std::vector<CPouInterface>& functions,
                                                const std::vector<CPouInterface>& functionBlocks);
