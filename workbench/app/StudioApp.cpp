@@ -139,7 +139,11 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
 
     m_pFrame = std::make_unique<CMainFrame>(std::move(seams));
     if (m_pQtBoxes) m_pQtBoxes->SetOwner(m_pFrame.get());
-    if (m_pQtDialogs) m_pQtDialogs->SetOwner(m_pFrame.get());
+    if (m_pQtDialogs) {
+        m_pQtDialogs->SetOwner(m_pFrame.get());
+        // The IO-tag dialog opens the target-node dialog through the frame.
+        m_pQtDialogs->SetCommandSink([this](int id) { m_pFrame->Router().Dispatch(id); });
+    }
     if (auto* own = dynamic_cast<CProjectDocument*>(m_pOwnProject.get())) own->SetBusyFlag(&m_pFrame->m_nBusy);
     if (!m_pFrame->Create()) {
         m_pBoxes->Ask({"装载系统库失败！", "系统错误", MessageBoxIcon::Error, MessageBoxButtons::Ok});
