@@ -58,7 +58,7 @@ TEST_F(ProjectDocumentTest, TheLibraryImportsKeepTheirFoldersInTheSettingsStore)
     EXPECT_TRUE(HasChild(kLabelFunctionBlocks, NODE_FB_FOLDER, "Blk"));
     EXPECT_EQ(settings.Read(kSysConfigKey, "PrevFBLibrary", 260), base + "libs/");
     EXPECT_TRUE(boxes.asked.empty());
-    EXPECT_FALSE(project.OnProjectCommand(cmd::kNewFunction));
+    EXPECT_FALSE(project.OnProjectCommand(cmd::kOpenProject));  // not a project command
 }
 
 TEST_F(ProjectDocumentTest, WithoutASettingsStoreTheImportRefusesBeforeItsDialog) {
