@@ -4,18 +4,30 @@
 // monitoring refresh with 1,000 values in the store, every one formatted as
 // the watch list does. Each figure is the best of several runs.
 //
-//   bench_online [--folder FOLDER] [--programs N]   (N = 250 gives about 50,000 lines)
+// With --tarvo DIR (a folder holding Tarvo and libLodex20.so) it also
+// starts that runtime on --port P (3217) in a program folder of its own and
+// times the download of the compiled project to it (the best of three).
+//
+//   bench_online [--folder FOLDER] [--programs N] [--tarvo DIR] [--port P]
+//   (N = 250 gives about 50,000 lines)
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "compiler/CompilerState.h"
 #include "compiler/IdCounters.h"
@@ -25,7 +37,12 @@
 #include "workspace/DocumentServices.h"
 #include "workspace/OutputPane.h"
 #include "workspace/WkspTreeDoc.h"
+#include "link/CommClient.h"
+#include "link/TarvoRemote.h"
+#include "platform/Presence.h"
 #include "platform/EventLoop.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace plc;
@@ -62,7 +79,11 @@ struct QuietPane : IOutputSink, IOutputPane {
         bytes += text.size();
         if (tab == 3) errors += text;
     }
-    bool AppendText(int, const std::string& text) override { return bytes += text.size(), true; }
+    std::string info;  // tab 2
+    bool AppendText(int tab, const std::string& text) override {
+        if (tab == 2 && info.size() < 4096) info += text;
+        return bytes += text.size(), true;
+    }
     void SelectTab(int) override {}
     void ClearAll() override { errors.clear(); }
 };
@@ -93,14 +114,130 @@ double BestMs(int runs, const std::function<void()>& work) {
     return best;
 }
 
+// Starts a program with its output into log; 0 when it cannot start.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? child : 0;
+}
+
+// Ends a child: SIGTERM, then SIGKILL after waitMs.
+void End(pid_t child, int waitMs) {
+    if (child <= 0) return;
+    ::kill(child, SIGTERM);
+    for (int i = 0; i < waitMs / 100; ++i) {
+        if (::waitpid(child, nullptr, WNOHANG) == child) return;
+        ::usleep(100000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+// Starts the runtime from a program folder of its own (its own HOME and
+// runtime folder), downloads the compiled project to it and ends it.
+bool BenchDownload(CWkspTreeDoc& doc, const std::string& base, const std::string& tarvoDir, int port) {
+    const fs::path programDir = fs::path(base) / "tarvo";
+    fs::create_directories(programDir);
+    fs::create_directories(fs::path(base) / "home");
+    fs::create_directories(fs::path(base) / "run");
+    fs::permissions(fs::path(base) / "run", fs::perms::owner_all);
+    ::setenv("HOME", (fs::path(base) / "home").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (fs::path(base) / "run").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const char* file : {"Tarvo", "libLodex20.so"}) {
+        std::error_code ec;
+        fs::copy_file(fs::path(tarvoDir) / file, programDir / file, ec);
+        if (ec) {
+            std::fprintf(stderr, "cannot copy %s: %s\n", file, ec.message().c_str());
+            return false;
+        }
+    }
+    // One task with the first program, so that the runtime loads the download.
+    HTREEITEM tasks = doc.FindNodeByName(kNoItem, kLabelTasks, NODE_TASK_FOLDER);
+    CProjNode* task = doc.NewNode();
+    task->m_strName = "Main";
+    task->m_nType = NODE_TASK;
+    task->m_nParam1 = 100;
+    task->m_nParam2 = 3;
+    task->m_nParam3 = 2;
+    task->m_nParam4 = 1;
+    HTREEITEM taskItem = doc.m_pTree->InsertItem("Main", 0, tasks);
+    doc.m_pTree->SetItemData(taskItem, task);
+    CProjNode* program = doc.NewNode();
+    program->m_strName = "P0";
+    program->m_nType = NODE_TASK_PROGRAM;
+    program->m_nParam1 = 1;
+    program->m_nParam2 = 1;
+    doc.m_pTree->SetItemData(doc.m_pTree->InsertItem("P0", 0, taskItem), program);
+    doc.GetNode(tasks)->m_nParam1 = 1;
+    doc.WriteTaskConfig();
+
+    // The runtime starts only beside the automation core: the simulated one.
+    const pid_t core = Spawn({(fs::path(tarvoDir) / "simcore").string(), "--tags",
+                              (fs::path(tarvoDir) / "sample-tags.txt").string()},
+                             (fs::path(base) / "core.log").string());
+    for (int i = 0; i < 100 && !FindPresence("THubletForm"); ++i) ::usleep(100000);
+    const std::string log = (fs::path(base) / "tarvo.log").string();
+    const std::string portText = std::to_string(port);
+    const pid_t child = Spawn({(programDir / "Tarvo").string(), "--port", portText}, log);
+    if (child == 0) {
+        std::fprintf(stderr, "cannot start Tarvo\n");
+        End(core, 5000);
+        return false;
+    }
+    bool ok = false;
+    for (int i = 0; i < 300 && !ok; ++i) {
+        ok = TarvoRequest({kRemoteState}, nullptr, 1000).has_value();
+        if (!ok) ::usleep(100000);
+    }
+    if (ok) {
+        PollEventLoop loop;
+        CCommClient client(loop);
+        QuietPane pane;
+        // As going online does: the letter, the state, and the project's name.
+        ok = client.Connect("127.0.0.1:" + portText) && client.SendCommand('O') == 1 && client.GetTargetState() != 0 &&
+             client.QueryProject(doc.GetProjectName()) != -2;
+        int result = 0;
+        const DownloadSnapshot snapshot = doc.TakeDownloadSnapshot();
+        size_t files = 0, bytes = 0;
+        for (const auto& entry : fs::directory_iterator(snapshot.projectDir + "Bin"))
+            if (entry.is_regular_file()) ++files, bytes += entry.file_size();
+        const double downloadMs = ok ? BestMs(3, [&] { result = CWkspTreeDoc::Download(snapshot, &client, &pane, nullptr); }) : 0;
+        ok = ok && result == 1;
+        std::printf("download to Tarvo, %zu object files (%zu KB) and the task file: %.1f ms%s\n", files, bytes / 1024,
+                    downloadMs, ok ? "" : " (FAILED)");
+        if (!ok) std::fprintf(stderr, "download result %d\n%s\n", result, pane.info.c_str());
+        client.Disconnect();
+    } else {
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::fprintf(stderr, "Tarvo does not answer:\n%s\n", text.c_str());
+    }
+    TarvoRequest({kRemoteCloseRequest, "123456"}, nullptr, 5000);  // the value that asks it to close
+    End(child, 10000);
+    End(core, 5000);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string base;
+    std::string base, tarvoDir;
     int programCount = 100;
+    int port = 3217;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--folder") == 0) base = argv[i + 1];
         if (std::strcmp(argv[i], "--programs") == 0) programCount = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--tarvo") == 0) tarvoDir = argv[i + 1];
+        if (std::strcmp(argv[i], "--port") == 0) port = std::atoi(argv[i + 1]);
     }
     if (base.empty()) {
         char pattern[] = "/tmp/bench-online-XXXXXX";
@@ -185,6 +322,7 @@ int main(int argc, char** argv) {
     COnlineCommands commands(seams);
     double tickMs = BestMs(20, [&] { commands.OnTimer(); });
     std::printf("refresh tick, %d stored values formatted: %.3f ms\n", kValues, tickMs);
+    if (!tarvoDir.empty() && ok) ok = BenchDownload(doc, base, tarvoDir, port);
     SetOutputSink(nullptr);
     fs::remove_all(base);
     return ok ? 0 : 1;
