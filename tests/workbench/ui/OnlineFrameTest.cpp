@@ -42,8 +42,9 @@ class OpenProjectDoc : public IProjectDocument {
 public:
     bool CheckSystemLibrary() override { return true; }
     bool IsProjectOpen() const override { return true; }
-    bool NewProject() override { return false; }
-    bool OpenProject(const std::string&) override { return false; }
+    bool NewProject() override { return made; }
+    bool OpenProject(const std::string&) override { return made; }
+    bool made = false;  // what New and Open answer
     bool SaveProject() override { return true; }
     void CloseProject() override {}
     std::string GetProjectName() const override { return "Demo"; }
@@ -69,7 +70,8 @@ public:
     int SetBreakpoint(const int32_t*, bool) override { return 1; }
     int ClearAllBreakpoints() override { return 1; }
     int SendFile(const std::string&, const std::string&) override { return 1; }
-    int QueryProject(const std::string&) override { return 1; }
+    int project = 1;  // the answer to the project question
+    int QueryProject(const std::string&) override { return project; }
     int GetTargetState() override { return state; }
 };
 
@@ -82,6 +84,9 @@ protected:
         seams.boxes = &boxes;
         seams.settings = &settings;
         seams.programDir = folder.Path();
+        seams.projectOpened = [this] {
+            if (online) online->OnProjectOpened();
+        };
         seams.onlineCommand = [this](int id) {
             dispatched.push_back(id);
             return online && online->Dispatch(id);
@@ -193,6 +198,49 @@ TEST_F(OnlineFrameTest, TheWatchShowsOnlineRefreshesFromTheStoreAndEmptiesWhenMo
     // Going offline hides the pane.
     ASSERT_TRUE(dispatch(cmd::kCloseOnline));
     EXPECT_FALSE(frame->Pane(cmd::kWatchPane)->isVisible());
+}
+
+TEST_F(OnlineFrameTest, ANewOrOpenedProjectAsksTheRuntimeWhileOnline) {
+    MakeOnline();
+    ASSERT_TRUE(frame->Router().Dispatch(cmd::kStartOnline));
+    const COutputModel& model = frame->OutputBar()->Model();
+    // A project that was not made asks nothing (New still clears downloaded).
+    project.made = false;
+    client.project = -3;
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Router().Dispatch(cmd::kNewProject));
+    EXPECT_EQ(model.Text(2), "");  // the message window is emptied, and nothing asked
+    EXPECT_EQ(g_pServiceContext->m_nOnline, 1);
+    project.made = true;
+    const struct {
+        int answer;
+        int downloaded;
+        int online;
+        const char* line;
+    } rows[] = {
+        {1, 1, 1, nullptr},
+        {-3, 0, 1, "该工程没有下载，请先下载工程!\r\n"},
+        {-2, 0, 0, "获得目标工程是否存在失败!\r\n"},
+    };
+    for (const auto& r : rows) {
+        for (bool viaNew : {true, false}) {
+            client.project = 1;
+            frame->UpdateCommands();
+            if (!g_pServiceContext->m_nOnline) ASSERT_TRUE(frame->Router().Dispatch(cmd::kStartOnline));
+            frame->m_nDownloaded = r.downloaded ? 0 : 1;
+            client.project = r.answer;
+            if (viaNew) {
+                frame->UpdateCommands();
+                ASSERT_TRUE(frame->Router().Dispatch(cmd::kNewProject));
+            } else {
+                ASSERT_TRUE(frame->OpenProjectFile("/p/Other.qvp"));
+            }
+            EXPECT_EQ(frame->m_nDownloaded, r.downloaded) << r.answer << viaNew;
+            EXPECT_EQ(g_pServiceContext->m_nOnline, r.online) << r.answer << viaNew;
+            if (r.line) EXPECT_NE(model.Text(2).find(r.line), std::string::npos) << r.answer << viaNew;
+            else EXPECT_EQ(model.Text(2), "") << viaNew;
+        }
+    }
 }
 
 TEST_F(OnlineFrameTest, TheWatchMenuGoesThroughTheRouterByItsRules) {
