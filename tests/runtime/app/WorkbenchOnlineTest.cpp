@@ -63,7 +63,8 @@ protected:
 };
 
 TEST_F(WorkbenchOnlineTest, CompileGoOnlineStartingTarvoDownloadRunMonitorAndGoOffline) {
-    // Another program folder's run of this port may still be ending.
+    RuntimePortLock portLock;
+    // A run of this port from a build without the lock may still be ending.
     ASSERT_TRUE(WaitUntil([] { return !IsListening(kRuntimePort); }, 60000)) << "port 3210 is taken";
     fs::create_directories(programDir / "library");
     fs::copy_file(fs::path(PLC_SOURCE_DIR) / "resources" / "library" / "stStdLib.lib",
