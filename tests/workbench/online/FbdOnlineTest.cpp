@@ -73,6 +73,7 @@ bool WriteLights(const std::string& path) {
 class FbdOnlineTest : public TarvoFixture {};
 
 TEST_F(FbdOnlineTest, BreakpointStopPositionAndValuesInTheFbdView) {
+    RuntimePortLock portLock;
     ASSERT_TRUE(WaitUntil([] { return !IsListening(kRuntimePort); }, 60000)) << "port 3210 is taken";
     fs::create_directories(programDir / "library");
     fs::copy_file(fs::path(PLC_SOURCE_DIR) / "resources" / "library" / "stStdLib.lib",
