@@ -226,7 +226,9 @@ TEST_F(OnlineFrameTest, ANewOrOpenedProjectAsksTheRuntimeWhileOnline) {
         for (bool viaNew : {true, false}) {
             client.project = 1;
             frame->UpdateCommands();
-            if (!g_pServiceContext->m_nOnline) ASSERT_TRUE(frame->Router().Dispatch(cmd::kStartOnline));
+            if (!g_pServiceContext->m_nOnline) {
+                ASSERT_TRUE(frame->Router().Dispatch(cmd::kStartOnline));
+            }
             frame->m_nDownloaded = r.downloaded ? 0 : 1;
             client.project = r.answer;
             if (viaNew) {
