@@ -40,6 +40,9 @@ const std::vector<std::string> kSampleTree = {
 
 class WorkbenchRoadTest : public TarvoFixture {
 protected:
+    // The fixed runtime port is the machine's: held for the whole road.
+    RuntimePortLock m_portLock;
+
     void SetUp() override {
         TarvoFixture::SetUp();
         OffscreenApp();
