@@ -11,12 +11,13 @@
 
 #include "compiler/CompilerErrors.h"
 #include "compiler/CompilerState.h"
-#include "compiler/DirectoryContents.h"
 #include "objfile/RecordCodec.h"
 #include "compiler/SymbolNode.h"
 #include "compiler/SymbolTable.h"
 #include "compiler/TypeRecord.h"
 #include "platform/CaseInsensitive.h"
+#include "platform/DirectoryContents.h"
+#include "platform/FileIo.h"
 
 namespace plc {
 namespace {
@@ -30,54 +31,43 @@ constexpr int32_t kProgramsSlot = 7;
 // A file on disk, written through a buffer of its own.
 class DiskStream : public IObjectFileStream {
 public:
-    explicit DiskStream(int fd) : m_fd(fd) {}
-    ~DiskStream() override {
-        if (m_fd >= 0) ::close(m_fd);
-    }
+    explicit DiskStream(std::unique_ptr<CFileOutput> file) : m_file(std::move(file)) {}
 
     bool Write(std::span<const uint8_t> bytes) override {
-        if (m_fd < 0) return false;
+        if (!m_file->IsOpen()) return false;
         m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
         return m_buffer.size() < kFlushSize || Flush();
     }
 
     bool Close() override {
-        if (m_fd < 0) return false;
+        if (!m_file->IsOpen()) return false;
         bool ok = Flush();
-        if (::close(m_fd) != 0) ok = false;
-        m_fd = -1;
-        return ok;
+        return m_file->Close() && ok;
     }
 
 private:
     static constexpr size_t kFlushSize = 64 * 1024;
 
     bool Flush() {
-        size_t done = 0;
-        while (done < m_buffer.size()) {
-            ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
+        if (!m_file->Write(m_buffer.data(), m_buffer.size())) m_bLost = true;
         m_buffer.clear();
-        return true;
+        return !m_bLost;
     }
 
-    int m_fd;
+    std::unique_ptr<CFileOutput> m_file;
+    bool m_bLost = false;  // a write failed: the file misses bytes
     std::vector<uint8_t> m_buffer;
 };
 
 class DiskOutput : public IObjectFileOutput {
 public:
     std::unique_ptr<IObjectFileStream> Create(const std::string& path) override {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) return nullptr;
         try {
-            return std::make_unique<DiskStream>(fd);
+            auto file = std::make_unique<CFileOutput>();
+            if (!file->Open(path, FileLinks::kRefuse)) return nullptr;
+            return std::make_unique<DiskStream>(std::move(file));
         } catch (const std::bad_alloc&) {
-            ::close(fd);
-            return nullptr;
+            return nullptr;  // the file, if opened, closes with it
         }
     }
     void Remove(const std::string& path) override { ::unlink(path.c_str()); }

@@ -18,10 +18,15 @@ FileFaultHook& Hook() {
     return hook;
 }
 
+int& FaultError() {
+    static int error = EIO;
+    return error;
+}
+
 // True, with errno set as a failed call sets it, when the hook fails the call.
 bool Faulted(const char* call, const std::string& path) {
     if (!FileFaultFails(call, path)) return false;
-    errno = EIO;
+    errno = FaultError();
     return true;
 }
 
@@ -37,8 +42,9 @@ int OpenFile(const std::string& path, int flags, FileLinks links, mode_t mode = 
 // Closes fd; false with errno set when the close reports an error.
 bool CloseFile(int fd, const std::string& path) {
     if (Faulted(kFileCallClose, path)) {
+        int error = errno;
         ::close(fd);
-        errno = EIO;
+        errno = error;
         return false;
     }
     return ::close(fd) == 0;
@@ -61,6 +67,8 @@ FileFaultHook SetFileFaultHook(FileFaultHook hook) {
     std::swap(Hook(), hook);
     return hook;
 }
+
+int SetFileFaultError(int error) { return std::exchange(FaultError(), error); }
 
 FileReadResult ReadFileBounded(const std::filesystem::path& path, size_t maxBytes, FileLinks links) {
     using Status = FileReadResult::Status;
@@ -175,5 +183,16 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, const void* data, 
     SyncFolder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path(), name);
     return true;
 }
+
+bool RenamePath(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return !Faulted(kFileCallRename, from.native()) && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool ExchangePaths(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return !Faulted(kFileCallExchange, a.native()) &&
+           ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+bool ExchangeUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
 }  // namespace plc

@@ -8,7 +8,8 @@
 //
 // Tests can make any single call fail through the fault hook: it is asked
 // with a name and a path before the call runs, and a true answer fails that
-// call as the system would (errno EIO), touching nothing. The names are
+// call as the system would (errno EIO, or the one SetFileFaultError
+// chose), touching nothing. The names are
 // those of whole operations of the file store (FileSystem.h asks with
 // them) and those of the single system calls below (asked with the path
 // the caller gave).
@@ -46,12 +47,16 @@ inline constexpr char kFileCallSync[] = "sync";
 inline constexpr char kFileCallClose[] = "close";
 inline constexpr char kFileCallRename[] = "rename";
 inline constexpr char kFileCallSyncFolder[] = "sync-folder";
+inline constexpr char kFileCallExchange[] = "exchange";
 
 using FileFaultHook = std::function<bool(const char* op, const std::string& path)>;
 // Replaces the hook (an empty one fails nothing); answers the previous one.
 FileFaultHook SetFileFaultHook(FileFaultHook hook);
 // True when the hook fails this call.
 bool FileFaultFails(const char* op, const std::string& path);
+// The errno a single call failed by the hook reports (EIO unless set);
+// answers the previous one.
+int SetFileFaultError(int error);
 
 // Whether a read or an open follows a symbolic link that the path names.
 enum class FileLinks { kFollow, kRefuse };
@@ -107,5 +112,15 @@ private:
 // unchanged and no temporary file left, when any step fails.
 bool ReplaceFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
                            std::string* error = nullptr);
+
+// Renames from to to, replacing a file or an empty folder there as rename(2)
+// does. False with errno set; the hook is asked with from.
+bool RenamePath(const std::filesystem::path& from, const std::filesystem::path& to);
+// Makes the entries a and b (both there) change places in one step. False
+// with errno set; the hook is asked with a.
+bool ExchangePaths(const std::filesystem::path& a, const std::filesystem::path& b);
+// True for the errno of an exchange the file system cannot do at all, where
+// two renames have to do instead.
+bool ExchangeUnsupported(int error);
 
 }  // namespace plc

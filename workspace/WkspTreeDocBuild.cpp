@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "compiler/CompilerErrors.h"
-#include "compiler/DirectoryContents.h"
 #include "compiler/SourceFile.h"
 #include "link/ICommClient.h"
 #include "platform/CaseInsensitive.h"
+#include "platform/DirectoryContents.h"
 #include "platform/NativePath.h"
 #include "workspace/CompileService.h"
 #include "workspace/DocumentServices.h"

@@ -22,7 +22,7 @@
 
 #include "compiler/CompilerErrors.h"
 #include "compiler/CompilerState.h"
-#include "compiler/DirectoryContents.h"
+#include "platform/DirectoryContents.h"
 #include "tools/plcc/PlccDriver.h"
 
 namespace fs = std::filesystem;

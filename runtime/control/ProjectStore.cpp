@@ -1,8 +1,5 @@
 #include "runtime/control/ProjectStore.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -168,17 +165,17 @@ bool CProjectStore::CommitStaging(std::string_view name, std::string* error) con
     const std::filesystem::path project = ProjectFolder(name);
     if (!IsDirectory(staging)) return SetError(error, "no download is staged");
     if (!IsDirectory(project)) {
-        if (::rename(staging.c_str(), project.c_str()) != 0)
+        if (!RenamePath(staging, project))
             return SetError(error, "cannot rename " + staging.string() + ": " + std::strerror(errno));
         return true;
     }
     // One step: the two folders change places; the old files are then in
     // the staging folder's place and go.
-    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, project.c_str(), RENAME_EXCHANGE) == 0) {
+    if (ExchangePaths(staging, project)) {
         DiscardStaging(name);
         return true;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    if (!ExchangeUnsupported(errno))
         return SetError(error, "cannot exchange " + staging.string() + " with " + project.string() + ": " +
                                    std::strerror(errno));
     // A file system that cannot exchange: two renames, the old files kept
@@ -187,11 +184,11 @@ bool CProjectStore::CommitStaging(std::string_view name, std::string* error) con
     const std::filesystem::path previous = PreviousFolder(name);
     std::error_code ec;
     std::filesystem::remove_all(previous, ec);
-    if (::rename(project.c_str(), previous.c_str()) != 0)
+    if (!RenamePath(project, previous))
         return SetError(error, "cannot rename " + project.string() + ": " + std::strerror(errno));
-    if (::rename(staging.c_str(), project.c_str()) != 0) {
+    if (!RenamePath(staging, project)) {
         const int why = errno;
-        ::rename(previous.c_str(), project.c_str());
+        RenamePath(previous, project);
         return SetError(error, "cannot rename " + staging.string() + ": " + std::strerror(why));
     }
     std::filesystem::remove_all(previous, ec);
@@ -207,7 +204,7 @@ void CProjectStore::RecoverInterruptedCommit(std::string_view name) const {
     if (!IsDirectory(previous)) return;
     std::error_code ec;
     if (!IsDirectory(ProjectFolder(name)))
-        ::rename(previous.c_str(), ProjectFolder(name).c_str());
+        RenamePath(previous, ProjectFolder(name));
     else
         std::filesystem::remove_all(previous, ec);
 }

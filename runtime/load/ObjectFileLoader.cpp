@@ -1,14 +1,10 @@
 #include "runtime/load/ObjectFileLoader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 #include "objfile/ObjectFile.h"
+#include "platform/FileIo.h"
 #include "runtime/load/CodeStreamCheck.h"
 #include "runtime/load/MessageBoxSink.h"
 
@@ -109,24 +105,12 @@ bool PartsFit(const CRuntimeNode* first, int64_t cells, int64_t lowest, const CR
 
 IObjectFileSource::Result CDiskObjectFileSource::Read(const std::string& fileName, uint64_t limit,
                                                       std::vector<uint8_t>& bytes) {
-    const std::filesystem::path path = m_folder / fileName;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return Result::Missing;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > limit) {
-        ::close(fd);
-        return Result::Damaged;
-    }
-    bytes.assign(static_cast<size_t>(info.st_size), 0);
-    size_t have = 0;
-    while (have < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        have += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return have == bytes.size() ? Result::Read : Result::Damaged;
+    FileReadResult read = ReadFileBounded(m_folder / fileName, static_cast<size_t>(std::min<uint64_t>(limit, SIZE_MAX)),
+                                          FileLinks::kRefuse);
+    if (read.status == FileReadResult::Status::kCannotOpen) return Result::Missing;
+    if (!read) return Result::Damaged;
+    bytes = std::move(read.bytes);
+    return Result::Read;
 }
 
 IObjectFileSource::Result CMemoryObjectFileSource::Read(const std::string& fileName, uint64_t limit,

@@ -1,5 +1,5 @@
 // Emptying the output folder: everything inside goes, nothing outside.
-#include "compiler/DirectoryContents.h"
+#include "platform/DirectoryContents.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -15,6 +15,7 @@
 
 #include "CompilerFixture.h"
 #include "ObjectFileSetReader.h"
+#include "support/FailingWrites.h"
 #include "support/TempFolder.h"
 #include "compiler/CompilerState.h"
 #include "compiler/SymbolNode.h"
@@ -585,6 +586,26 @@ TEST_F(ObjectFileWriterTest, BinIsFoundWithoutRegardToCase) {
     fs::create_directories(temp.Path() / "out");
     ASSERT_TRUE(writer.SetOutputDir((temp.Path() / "Out").string()));
     EXPECT_TRUE(fs::is_directory(temp.Path() / "Out"));
+}
+
+// A file on disk whose bytes do not all arrive (a full disk) is never
+// reported as written, also when the lost bytes were flushed before Close.
+TEST(DiskObjectFileOutputTest, ABufferThatFailedToReachTheDiskFailsTheClose) {
+    test::TempFolder temp;
+    const std::vector<uint8_t> chunk(70 * 1024, 0x5A);  // more than one buffer: written before Close
+    {
+        std::unique_ptr<IObjectFileStream> file = DiskObjectFileOutput().Create((temp.Path() / "big.o").string());
+        ASSERT_TRUE(file);
+        test::FailingWrites full(16);
+        EXPECT_FALSE(file->Write(chunk));
+        EXPECT_FALSE(file->Close());
+    }
+    std::unique_ptr<IObjectFileStream> small = DiskObjectFileOutput().Create((temp.Path() / "small.o").string());
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->Write(std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(small->Close());
+    EXPECT_EQ(fs::file_size(temp.Path() / "small.o"), 3u);
+    EXPECT_FALSE(small->Close()) << "closed once only";
 }
 
 }  // namespace

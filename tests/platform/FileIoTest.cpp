@@ -231,5 +231,29 @@ TEST_F(FileIoTest, OutputReportsFailedWritesAndCloses) {
     EXPECT_FALSE(fs::exists(base / "c"));
 }
 
+TEST_F(FileIoTest, RenamesAndExchangesReportTheFailedCallsError) {
+    Put(base / "a", "A");
+    Put(base / "b", "B");
+    ASSERT_TRUE(ExchangePaths(base / "a", base / "b"));
+    EXPECT_EQ(Slurp(base / "a"), "B");
+    EXPECT_EQ(Slurp(base / "b"), "A");
+    ASSERT_TRUE(RenamePath(base / "a", base / "c"));
+    EXPECT_EQ(Names(base), (std::vector<std::string>{"b", "c"}));
+    EXPECT_FALSE(RenamePath(base / "a", base / "d"));
+    EXPECT_EQ(errno, ENOENT);
+
+    EXPECT_EQ(SetFileFaultError(EINVAL), EIO);
+    FailCall(kFileCallExchange);
+    EXPECT_FALSE(ExchangePaths(base / "b", base / "c"));
+    EXPECT_TRUE(ExchangeUnsupported(errno));
+    FailCall(kFileCallRename);
+    EXPECT_FALSE(RenamePath(base / "b", base / "d"));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(SetFileFaultError(EIO), EINVAL);
+    EXPECT_EQ(Names(base), (std::vector<std::string>{"b", "c"}));
+    for (int error : {EINVAL, ENOSYS, ENOTSUP}) EXPECT_TRUE(ExchangeUnsupported(error)) << error;
+    for (int error : {EIO, EXDEV, ENOENT, EACCES}) EXPECT_FALSE(ExchangeUnsupported(error)) << error;
+}
+
 }  // namespace
 }  // namespace plc

@@ -15,12 +15,13 @@
 #include <set>
 
 #include "compiler/CompilerErrors.h"
-#include "compiler/DirectoryContents.h"
 #include "objfile/ObjectFile.h"
 #include "compiler/ObjectFileWriter.h"
 #include "compiler/SourceFile.h"
 #include "compiler/StCompiler.h"
 #include "platform/CaseInsensitive.h"
+#include "platform/DirectoryContents.h"
+#include "platform/FileIo.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramDir.h"
 
@@ -50,21 +51,21 @@ std::string MakeFolderBeside(const std::string& target, const char* purpose) {
 // previous target's content goes. False with everything as it was.
 bool ReplaceFolder(const std::string& fresh, const std::string& target) {
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT && ::rename(fresh.c_str(), target.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT && RenamePath(fresh, target);
+    if (ExchangePaths(fresh, target)) {
         RemoveOwnFolder(fresh);  // now the previous content
         return true;
     }
-    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (!ExchangeUnsupported(errno)) return false;
     // A file system without exchange: the old folder aside, the new in place.
     std::string aside = MakeFolderBeside(target, "old");
     if (aside.empty()) return false;
-    if (::rename(target.c_str(), aside.c_str()) != 0) {
+    if (!RenamePath(target, aside)) {
         ::rmdir(aside.c_str());
         return false;
     }
-    if (::rename(fresh.c_str(), target.c_str()) != 0) {
-        ::rename(aside.c_str(), target.c_str());
+    if (!RenamePath(fresh, target)) {
+        RenamePath(aside, target);
         return false;
     }
     RemoveOwnFolder(aside);

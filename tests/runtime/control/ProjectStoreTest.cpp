@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <utility>
 
+#include "platform/FileIo.h"
 #include "runtime/control/ProjectStore.h"
 #include "support/TempFolder.h"
 
@@ -56,6 +60,84 @@ TEST(ProjectStoreTest, FailedStoreKeepsTheOldFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(fs::file_size(store.StagingFolder("p") / "p.cxt"), 3u);
     EXPECT_EQ(EntriesIn(store.StagingFolder("p")), 2u) << "p.cxt and Bin";
     EXPECT_EQ(EntriesIn(store.StagingFolder("p") / "Bin"), 1u);
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Makes a project "p" holding p.cxt "old", and stages a download for it
+// whose p.cxt says "new".
+void StageDownload(CProjectStore& store) {
+    ASSERT_EQ(store.PrepareProjectFolder("p"), CProjectStore::PrepareResult::kCreated);
+    std::ofstream(store.ProjectFolder("p") / "p.cxt") << "old";
+    ASSERT_TRUE(store.StoreFile("p", "p_TCI.cif", std::vector<uint8_t>{'t'}));
+    ASSERT_TRUE(store.StoreFile("p", "p.cxt", std::vector<uint8_t>{'n', 'e', 'w'}));
+}
+
+class ProjectCommitTest : public ::testing::Test {
+protected:
+    ~ProjectCommitTest() override {
+        SetFileFaultHook({});
+        SetFileFaultError(EIO);
+    }
+};
+
+TEST_F(ProjectCommitTest, EachStepOfACommitThatFailsKeepsTheOldProjectAndTheDownload) {
+    enum Folder { kStaging, kProject };
+    struct Case {
+        const char* what;
+        int error;  // what the failed calls report
+        std::vector<std::pair<std::string, Folder>> fail;
+        bool commits;
+        const char* reason;
+    } cases[] = {
+        {"a file system that cannot exchange", EINVAL, {{kFileCallExchange, kStaging}}, true, ""},
+        {"an exchange that fails", EIO, {{kFileCallExchange, kStaging}}, false, "cannot exchange"},
+        {"the old project cannot be put aside", EINVAL, {{kFileCallExchange, kStaging}, {kFileCallRename, kProject}},
+         false, "cannot rename"},
+        {"the download cannot be put in place", EINVAL, {{kFileCallExchange, kStaging}, {kFileCallRename, kStaging}},
+         false, "cannot rename"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder root;
+        CProjectStore store(root.Path());
+        StageDownload(store);
+        std::vector<std::pair<std::string, std::string>> fail;
+        for (const auto& [call, folder] : c.fail)
+            fail.emplace_back(call, (folder == kStaging ? store.StagingFolder("p") : store.ProjectFolder("p")).string());
+        SetFileFaultError(c.error);
+        SetFileFaultHook([fail](const char* op, const std::string& path) {
+            return std::find(fail.begin(), fail.end(), std::pair<std::string, std::string>(op, path)) != fail.end();
+        });
+        std::string error;
+        EXPECT_EQ(store.CommitStaging("p", &error), c.commits) << error;
+        SetFileFaultHook({});
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(Slurp(store.ProjectFolder("p") / "p.cxt"), c.commits ? "new" : "old");
+        EXPECT_EQ(store.HasStaging("p"), !c.commits);
+        EXPECT_FALSE(fs::exists(root.Path() / "p:previous")) << "the old project was left aside";
+    }
+}
+
+TEST_F(ProjectCommitTest, ACommitCutBetweenItsTwoRenamesIsPutBack) {
+    test::TempFolder root;
+    CProjectStore store(root.Path());
+    StageDownload(store);
+    const fs::path previous = root.Path() / "p:previous";  // where a commit puts the old project aside
+    // Cut before the download took the old project's place: the old one comes back.
+    fs::rename(store.ProjectFolder("p"), previous);
+    store.RecoverInterruptedCommit("p");
+    EXPECT_EQ(Slurp(store.ProjectFolder("p") / "p.cxt"), "old");
+    EXPECT_FALSE(fs::exists(previous));
+    // Cut after it: the new project stays, the old one goes.
+    ASSERT_TRUE(store.CommitStaging("p"));
+    fs::create_directories(previous / "Bin");
+    store.RecoverInterruptedCommit("p");
+    EXPECT_EQ(Slurp(store.ProjectFolder("p") / "p.cxt"), "new");
+    EXPECT_FALSE(fs::exists(previous));
 }
 
 }  // namespace

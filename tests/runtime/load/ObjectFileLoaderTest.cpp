@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "objfile/TokenCode.h"
 #include "runtime/exec/ProgramInstance.h"
 #include "runtime/tasks/Resource.h"
+#include "support/TempFolder.h"
 #include "tools/plcc/PlccTestSupport.h"
 
 namespace plc {
@@ -334,6 +337,31 @@ TEST_F(ObjectFileLoaderTest, LoadsTheSampleProjectCompiledByPlcc) {
         CProgramInstance instance(name, loader.FindProgramNode(name), &loader);
         EXPECT_TRUE(instance.Init()) << name;
         EXPECT_FALSE(instance.GetNameList().empty()) << name;
+    }
+}
+
+TEST(DiskObjectFileSourceTest, ReadsWholePlainFilesUpToTheLimitOnly) {
+    test::TempFolder temp;
+    const std::filesystem::path bin = temp.Path();
+    std::ofstream(bin / "four.o", std::ios::binary) << "abcd";
+    std::filesystem::create_directory(bin / "folder.o");
+    std::filesystem::create_symlink(bin / "four.o", bin / "link.o");
+    using Result = IObjectFileSource::Result;
+    struct Case {
+        const char* file;
+        uint64_t limit;
+        Result result;
+    } cases[] = {
+        {"four.o", 4, Result::Read},  {"four.o", 3, Result::Damaged}, {"missing.o", 100, Result::Missing},
+        {"link.o", 100, Result::Missing}, {"folder.o", 100, Result::Damaged},
+    };
+    CDiskObjectFileSource source(bin);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(source.Read(c.file, c.limit, bytes), c.result) << c.file << " limit " << c.limit;
+        if (c.result == Result::Read) {
+            EXPECT_EQ(bytes, (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
+        }
     }
 }
 

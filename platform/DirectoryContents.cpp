@@ -1,4 +1,4 @@
-#include "compiler/DirectoryContents.h"
+#include "platform/DirectoryContents.h"
 
 #include <dirent.h>
 #include <fcntl.h>
