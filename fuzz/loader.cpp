@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz/FuzzEntry.h"
+#include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "runtime/exec/Builtins.h"
 #include "runtime/exec/RuntimeMessages.h"
@@ -40,8 +41,7 @@ Files Unpack(const uint8_t* data, size_t size) {
         if (size - at < nameLength + 4) break;
         std::string name(reinterpret_cast<const char*>(data + at), nameLength);
         at += nameLength;
-        const uint32_t length = static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
-                                static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+        const uint32_t length = plc::GetLe32(data + at);
         at += 4;
         if (size - at < length) break;
         files[name].assign(data + at, data + at + length);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/ArchiveFile.h"
+#include "platform/Bytes.h"
 #include "platform/FileSystem.h"
 
 namespace plc {
@@ -71,13 +72,14 @@ void CArchive::Write(const void* data, size_t size) {
 void CArchive::WriteU8(uint8_t v) { Write(&v, 1); }
 
 void CArchive::WriteU16(uint16_t v) {
-    uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    uint8_t b[2];
+    PutLe16(b, v);
     Write(b, 2);
 }
 
 void CArchive::WriteU32(uint32_t v) {
-    uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                    static_cast<uint8_t>(v >> 24)};
+    uint8_t b[4];
+    PutLe32(b, v);
     Write(b, 4);
 }
 
@@ -101,14 +103,13 @@ uint8_t CArchive::ReadU8() {
 uint16_t CArchive::ReadU16() {
     uint8_t b[2];
     Read(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return GetLe16(b);
 }
 
 uint32_t CArchive::ReadU32() {
     uint8_t b[4];
     Read(b, 4);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-           (static_cast<uint32_t>(b[3]) << 24);
+    return GetLe32(b);
 }
 
 void CArchive::WriteString(std::string_view text) {

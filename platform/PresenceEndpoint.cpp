@@ -11,6 +11,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/Bytes.h"
+
 namespace plc {
 
 namespace {
@@ -26,14 +28,12 @@ void SetError(std::string* error, std::string text) {
 }
 
 void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    uint8_t b[4];
+    PutLe32(b, v);
+    out.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 
-uint32_t GetU32(const char* p) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    return v;
-}
+uint32_t GetU32(const char* p) { return GetLe32(reinterpret_cast<const uint8_t*>(p)); }
 
 int MsLeft(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/Bytes.h"
+
 namespace plc {
 namespace {
 
@@ -13,8 +15,8 @@ constexpr std::uint16_t kFormatVersion = 1;
 class CWriter {
 public:
     void U8(std::uint8_t v) { m_bytes.push_back(v); }
-    void U16(std::uint16_t v) { U8(v & 0xFF); U8(v >> 8); }
-    void U32(std::uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+    void U16(std::uint16_t v) { Put(v, PutLe16); }
+    void U32(std::uint32_t v) { Put(v, PutLe32); }
     void Text(const std::string& s) {
         U16(static_cast<std::uint16_t>(s.size()));
         m_bytes.insert(m_bytes.end(), s.begin(), s.end());
@@ -24,6 +26,13 @@ public:
         m_bytes.insert(m_bytes.end(), b.begin(), b.end());
     }
     std::vector<std::uint8_t> m_bytes;
+
+private:
+    template <typename T>
+    void Put(T v, void (*store)(std::uint8_t*, T)) {
+        m_bytes.resize(m_bytes.size() + sizeof v);
+        store(m_bytes.data() + m_bytes.size() - sizeof v, v);
+    }
 };
 
 class CReader {
@@ -36,15 +45,15 @@ public:
         return true;
     }
     bool U16(std::uint16_t& v) {
-        std::uint8_t lo, hi;
-        if (!U8(lo) || !U8(hi)) return false;
-        v = static_cast<std::uint16_t>(lo | (hi << 8));
+        if (!Has(2)) return false;
+        v = GetLe16(m_data + m_pos);
+        m_pos += 2;
         return true;
     }
     bool U32(std::uint32_t& v) {
-        std::uint16_t lo, hi;
-        if (!U16(lo) || !U16(hi)) return false;
-        v = lo | (static_cast<std::uint32_t>(hi) << 16);
+        if (!Has(4)) return false;
+        v = GetLe32(m_data + m_pos);
+        m_pos += 4;
         return true;
     }
     bool Text(std::string& s) {

@@ -1,5 +1,7 @@
 #include "editors/text/TextLines.h"
 
+#include "platform/Bytes.h"
+
 namespace plc {
 
 std::string ExpandTabs(std::string_view line) {
@@ -47,15 +49,12 @@ std::string EncodeTextLines(const TextLines& lines) {
 namespace {
 
 void PutInt32(std::string& out, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+    uint8_t b[4];
+    PutLeInt32(b, v);
+    out.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 
-int32_t GetInt32(std::string_view in) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
-    return static_cast<int32_t>(u);
-}
+int32_t GetInt32(std::string_view in) { return GetLeInt32(reinterpret_cast<const uint8_t*>(in.data())); }
 
 }  // namespace
 
