@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
+#include <limits>
 
 #include "compiler/CompilerErrors.h"
 #include "compiler/StCompiler.h"
+#include "platform/FileIo.h"
 
 namespace plc {
 
@@ -17,10 +17,10 @@ bool IsRegularSourceFile(const std::string& path) {
 
 bool ReadSourceFile(const std::string& path, std::string& text) {
     if (!IsRegularSourceFile(path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    FileReadResult read = ReadFileBounded(path, std::numeric_limits<size_t>::max(), FileLinks::kFollow);
+    if (!read) return false;
+    text.assign(read.bytes.begin(), read.bytes.end());
+    return true;
 }
 
 void ReportMissingProgramFile(const std::string& path) { OutputText("\n程序文件 %s 没有找到！", path.c_str()); }

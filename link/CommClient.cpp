@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "link/LinkCodes.h"
 #include "link/RequestCodec.h"
 #include "link/WireBytes.h"
+#include "platform/FileIo.h"
 #include "platform/Gbk.h"
 
 namespace plc {
@@ -170,15 +169,15 @@ int CCommClient::SendFile(const std::string& localPath, const std::string& remot
     }
     // Paths are GBK in memory; the file system's names are UTF-8.
     std::string fsPath = GbkToUtf8(localPath).value_or(localPath);
-    std::ifstream in(fsPath, std::ios::binary);
-    if (!in) return 0;
+    // No file larger than a frame can be sent; such a one is not read whole.
+    FileReadResult read = ReadFileBounded(fsPath, m_settings.maxFrameBytes, FileLinks::kFollow);
+    if (!read && read.status != FileReadResult::Status::kTooLarge) return 0;
     FileRequest file;
-    file.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return 0;
+    file.content.assign(read.bytes.begin(), read.bytes.end());
     size_t sep = localPath.find_last_of("/\\");
     file.name = sep == std::string::npos ? std::string() : localPath.substr(sep + 1);
     if (!remoteFolder.empty()) file.name = remoteFolder + "\\" + file.name;
-    if (FileRequest::EncodedSize(file.name.size(), file.content.size()) > m_settings.maxFrameBytes) {
+    if (!read || FileRequest::EncodedSize(file.name.size(), file.content.size()) > m_settings.maxFrameBytes) {
         m_settings.Log("file " + localPath + " is too large to send");
         return 0;
     }

@@ -1,15 +1,11 @@
 #include "link/RecordField.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "platform/FileIo.h"
 
 namespace plc {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 void SetError(std::string* error, std::string text) {
     if (error != nullptr) *error = std::move(text);
@@ -30,29 +26,21 @@ bool NameFieldTerminated(const char* field, size_t size) { return std::memchr(fi
 bool ReadFileBytes(const std::filesystem::path& path, size_t maxBytes, std::vector<uint8_t>& bytes,
                    std::string* error) {
     bytes.clear();
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
+    FileReadResult read = ReadFileBounded(path, maxBytes, FileLinks::kFollow);
+    switch (read.status) {
+    case FileReadResult::Status::kRead:
+        bytes = std::move(read.bytes);
+        return true;
+    case FileReadResult::Status::kCannotOpen:
         SetError(error, "cannot open " + path.string());
         return false;
-    }
-    // Read in steps, so that a small file costs little whatever the limit.
-    std::vector<uint8_t> buffer;
-    uint8_t chunk[64 * 1024];
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
-        if (buffer.size() + got > maxBytes) {
-            SetError(error, path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
-            return false;
-        }
-        buffer.insert(buffer.end(), chunk, chunk + got);
-        if (got < sizeof chunk) break;
-    }
-    if (std::ferror(f.get())) {
+    case FileReadResult::Status::kTooLarge:
+        SetError(error, path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+        return false;
+    default:
         SetError(error, "cannot read " + path.string());
         return false;
     }
-    bytes = std::move(buffer);
-    return true;
 }
 
 }  // namespace plc

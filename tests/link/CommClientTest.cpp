@@ -281,6 +281,16 @@ TEST_F(SendFileTest, FileTooLargeForAFrameIsNotSent) {
     EXPECT_EQ(client->SendFile(Write(dir / "ab.o", std::string(83, 'x')), "Bin"), 1);
 }
 
+TEST_F(SendFileTest, FileLargerThanAWholeFrameIsRefusedBeforeItIsRead) {
+    settings.maxFrameBytes = 100;
+    client = std::make_unique<CCommClient>(loop, clock, settings);
+    Connect();
+    size_t before = runtime.Frames().size();
+    EXPECT_EQ(client->SendFile(Write(dir / "big.o", std::string(1 << 20, 'x')), "Bin"), 0);
+    EXPECT_EQ(runtime.Frames().size(), before);
+    EXPECT_TRUE(log.Contains("too large"));
+}
+
 // ---- the channel's life ----
 
 TEST_F(CommClientTest, ConnectReplacesTheChannelAndDisconnectSaysGoodbye) {

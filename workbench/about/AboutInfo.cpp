@@ -1,8 +1,8 @@
 #include "workbench/about/AboutInfo.h"
 
-#include <fstream>
 #include <map>
 
+#include "platform/FileIo.h"
 #include "platform/Gbk.h"
 
 #ifndef PLC_PRODUCT_VERSION
@@ -17,7 +17,7 @@ namespace plc {
 namespace {
 
 // An os-release file is small; anything larger is not one.
-constexpr std::streamsize kMaxOsReleaseBytes = 64 * 1024;
+constexpr size_t kMaxOsReleaseBytes = 64 * 1024;
 
 // A value of the shell-like os-release form: bare, or in single or double
 // quotes, where a backslash keeps the next character of a double-quoted one.
@@ -35,12 +35,9 @@ std::string UnquoteOsReleaseValue(std::string_view v) {
 
 std::map<std::string, std::string> ReadOsRelease(const std::filesystem::path& path) {
     std::map<std::string, std::string> values;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return values;
-    std::string text(static_cast<size_t>(kMaxOsReleaseBytes) + 1, '\0');
-    in.read(text.data(), kMaxOsReleaseBytes + 1);
-    if (in.gcount() > kMaxOsReleaseBytes) return values;
-    text.resize(static_cast<size_t>(in.gcount()));
+    FileReadResult read = ReadFileBounded(path, kMaxOsReleaseBytes, FileLinks::kFollow);
+    if (!read) return values;
+    const std::string text(read.bytes.begin(), read.bytes.end());
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
