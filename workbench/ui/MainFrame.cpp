@@ -2,6 +2,8 @@
 
 #include "editors/text/PouDoc.h"
 #include "workbench/ui/EditorCommandTarget.h"
+#include "workspace/WkspTreeDoc.h"
+#include "workspace/ui/WkspTreeView.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -441,6 +443,13 @@ CChildFrame* CMainFrame::OpenEditorWindow(CPouDoc& document, int kind) {
     if (!view) return nullptr;
     CChildFrame* child = AddChild(view, kind);
     child->SetDocument(&document);
+    // The window shows the project pane's picture of a program in its language.
+    static const std::vector<QIcon> images = CWkspTreeView::LoadImageStrip();
+    const char language = kind == static_cast<int>(EditorViewKind::kFbd)      ? 'F'
+                          : kind == static_cast<int>(EditorViewKind::kLadder) ? 'L'
+                                                                              : 'S';
+    const size_t image = static_cast<size_t>(CWkspTreeDoc::GetNodeImage(NODE_PROGRAM, language));
+    if (image < images.size()) child->setWindowIcon(images[image]);
     child->setWindowTitle(FromGbk(document.GetTitle()));
     if (auto* commands = dynamic_cast<IEditorCommands*>(view)) {
         FillEditorCommandTarget(child->ViewCommands(), *commands);

@@ -33,6 +33,7 @@
 #include "editors/fbd/ui/FBDViewWidget.h"
 #include "workspace/ui/AddBlockDlg.h"
 #include "workbench/ui/ChildFrame.h"
+#include "workspace/ui/WkspTreeView.h"
 #include "workbench/ui/CommandBinder.h"
 #include "workbench/ui/OutputBar.h"
 
@@ -588,6 +589,10 @@ TEST_F(MainFrameTest, AnEditorWindowPerDocumentWhoseViewCommandsComeFirst) {
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->Document(), &doc);
     EXPECT_EQ(child->windowTitle(), QStringLiteral("Heater.st"));
+    // The pane's picture of a structured-text program, not the toolkit's.
+    const std::vector<QIcon> images = CWkspTreeView::LoadImageStrip();
+    ASSERT_GT(images.size(), 10u);
+    EXPECT_EQ(child->windowIcon().pixmap(16).toImage(), images[10].pixmap(16).toImage());
     EXPECT_EQ(frame->FindEditorWindow(doc), child);
     // The second open brings the same window forward.
     EXPECT_EQ(frame->OpenEditorWindow(doc, static_cast<int>(EditorViewKind::kText)), child);
