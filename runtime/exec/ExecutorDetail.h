@@ -292,6 +292,26 @@ inline bool IsVariable(const CRuntimeNode& node) {
     return static_cast<uint32_t>(node.m_nKind) < 32 && (kVariableKinds >> node.m_nKind & 1u) != 0;
 }
 
+// A comparison operator's token (LT, GT, LE, GE, NE; anything else is EQ)
+// applied to two values of one type.
+template <class T>
+bool CompareBy(int32_t op, T a, T b) {
+    switch (op) {
+    case tcLT:
+        return a < b;
+    case tcGT:
+        return a > b;
+    case tcLE:
+        return a <= b;
+    case tcGE:
+        return a >= b;
+    case tcNE:
+        return a != b;
+    default:
+        return a == b;
+    }
+}
+
 }  // namespace exec
 
 // The first cell of a variable: an instance's variables lie from the frame's

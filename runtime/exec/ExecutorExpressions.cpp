@@ -125,23 +125,6 @@ inline int LevelOf(int32_t code) {
     return static_cast<uint32_t>(code) < kLevels.size() ? int{kLevels[static_cast<size_t>(code)]} : int{lvNone};
 }
 
-template <class T>
-bool Compare(int32_t op, T a, T b) {
-    switch (op) {
-    case tcLT:
-        return a < b;
-    case tcGT:
-        return a > b;
-    case tcLE:
-        return a <= b;
-    case tcGE:
-        return a >= b;
-    case tcNE:
-        return a != b;
-    default:
-        return a == b;
-    }
-}
 
 }  // namespace
 
@@ -226,7 +209,7 @@ CExecutor::Operand CExecutor::EvalOperators(Operand left, int level) {
             const BasicType lb = left.type->Basic();
             const BasicType rb = right.type->Basic();
             if (!HoldsDouble(lb) && !HoldsDouble(rb))
-                left = IntOperand(Compare(op, IntOf(left), IntOf(right)) ? 1 : 0, BasicTypeRecord(btBOOL));
+                left = IntOperand(CompareBy(op, IntOf(left), IntOf(right)) ? 1 : 0, BasicTypeRecord(btBOOL));
             else
                 left = CombineComparison(op, left, right);
             break;
@@ -269,13 +252,13 @@ CExecutor::Operand CExecutor::CombineComparison(int32_t op, Operand& left, Opera
     const BasicType rb = right.type->Basic();
     bool result;
     if (!HoldsDouble(lb) && !HoldsDouble(rb)) {
-        result = Compare(op, IntOf(left), IntOf(right));
+        result = CompareBy(op, IntOf(left), IntOf(right));
     } else {
         ToDoubles(left, right);
         if (lb == btREAL || rb == btREAL)
-            result = Compare(op, DoubleOf(left), DoubleOf(right));
+            result = CompareBy(op, DoubleOf(left), DoubleOf(right));
         else
-            result = Compare(op, SaturateToInt64(DoubleOf(left)), SaturateToInt64(DoubleOf(right)));
+            result = CompareBy(op, SaturateToInt64(DoubleOf(left)), SaturateToInt64(DoubleOf(right)));
     }
     return IntOperand(result ? 1 : 0, BasicTypeRecord(btBOOL));
 }

@@ -92,24 +92,6 @@ CExecutor::TranslationFigures CExecutor::GetTranslationFigures() const {
 
 namespace {
 
-template <class T>
-bool CompareBy(int32_t op, T a, T b) {
-    switch (op) {
-    case tcLT:
-        return a < b;
-    case tcGT:
-        return a > b;
-    case tcLE:
-        return a <= b;
-    case tcGE:
-        return a >= b;
-    case tcNE:
-        return a != b;
-    default:
-        return a == b;
-    }
-}
-
 inline int32_t Int(uint64_t bits) { return static_cast<int32_t>(static_cast<uint32_t>(bits)); }
 inline uint64_t FromInt(int32_t value) { return static_cast<uint32_t>(value); }
 inline double Dbl(uint64_t bits) { return std::bit_cast<double>(bits); }
