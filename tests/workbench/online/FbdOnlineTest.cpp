@@ -3,51 +3,21 @@
 // downloaded, its values are monitored into the view, F9 on the selected
 // output variable sets a breakpoint, and the debug run's stop position puts
 // the view's mark at the variable's left end.
-#include <sys/wait.h>
-
-#include <QApplication>
 #include <QScrollBar>
-#include <QTest>
 
 #include "editors/fbd/FBDNet.h"
 #include "editors/fbd/FBDVar.h"
 #include "editors/fbd/ui/FBDViewWidget.h"
-#include "runtime/app/TarvoFixture.h"
-#include "support/OffscreenApp.h"
 #include "support/RecordingPainter.h"
 #include "tools/samplewriter/SampleWriter.h"
-#include "workbench/OnlineCommands.h"
-#include "workbench/ServiceContext.h"
-#include "workbench/StudioSettings.h"
-#include "workbench/app/StudioApp.h"
-#include "workbench/commands/CommandIds.h"
+#include "workbench/online/OnlineFixture.h"
 #include "workbench/ui/ChildFrame.h"
-#include "workbench/ui/MainFrame.h"
-#include "workbench/ui/OutputBar.h"
 #include "workbench/ui/ValueBar.h"
 #include "workspace/CompileService.h"
 #include "workspace/WkspTreeDoc.h"
 
 namespace plc::test {
 namespace {
-
-class Boxes : public IMessageBoxService {
-public:
-    MessageBoxAnswer Ask(const MessageBoxRequest& r) override {
-        asked.push_back(r.text);
-        return MessageBoxAnswer::Ok;
-    }
-    std::vector<std::string> asked;
-};
-
-bool Serve(const std::function<bool()>& pred, int timeoutMs = 15000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // Start (read, TRUE) drives Lamp (assigned) through a one-corner net.
 bool WriteLights(const std::string& path) {
@@ -70,17 +40,11 @@ bool WriteLights(const std::string& path) {
     return doc.OnSaveDocument(path);
 }
 
-class FbdOnlineTest : public TarvoFixture {};
+class FbdOnlineTest : public OnlineFixture {};
 
 TEST_F(FbdOnlineTest, BreakpointStopPositionAndValuesInTheFbdView) {
-    RuntimePortLock portLock;
-    ASSERT_TRUE(WaitUntil([] { return !IsListening(kRuntimePort); }, 60000)) << "port 3210 is taken";
-    fs::create_directories(programDir / "library");
-    fs::copy_file(fs::path(PLC_SOURCE_DIR) / "resources" / "library" / "stStdLib.lib",
-                  programDir / "library" / "stStdLib.lib");
-    fs::create_directories(scope.Root() / "projects");
     sample::CSampleWriter writer(programDir.string());
-    ASSERT_TRUE(writer.NewProject((scope.Root() / "projects").string() + "/", "Lamps")) << writer.Error();
+    ASSERT_TRUE(writer.NewProject(ProjectsDir().string() + "/", "Lamps")) << writer.Error();
     std::pair<std::string, std::string> parts;
     ASSERT_TRUE(writer.AddProgram("Lights", 3, "VAR\n    Start : BOOL := TRUE;\n    Lamp : BOOL;\nEND_VAR\n", "",
                                   &parts))
@@ -92,25 +56,11 @@ TEST_F(FbdOnlineTest, BreakpointStopPositionAndValuesInTheFbdView) {
     const int pouId = writer.Document().GetNode(writer.Document().FindNodeByName(kNoItem, "Lights", NODE_PROGRAM))->m_nParam2;
     StartCore();
 
-    OffscreenApp();
-    Boxes boxes;
-    StudioAppSetup setup;
-    setup.programDir = programDir;
-    setup.settingsFile = scope.Root() / "Pelago.ini";
-    setup.boxes = &boxes;
-    setup.splash = false;
-    CStudioApp app(setup);
-    ASSERT_TRUE(app.InitInstance(""));
-    ASSERT_TRUE(app.Settings().Write(kSysConfigKey, "TargetNodeName", "localhost"));
-    CMainFrame& frame = *app.MainFrame();
-    frame.resize(1200, 800);
+    ASSERT_NE(StartStudio(), nullptr);
+    CStudioApp& app = App();
+    CMainFrame& frame = Frame();
     ASSERT_TRUE(app.OpenDocumentFile(*project));
-    CServiceContext& context = *g_pServiceContext;
-    auto dispatch = [&](int id) {
-        frame.UpdateCommands();
-        return frame.Router().Dispatch(id);
-    };
-    auto tab = [&](int n) { return frame.OutputBar()->Model().Text(n); };
+    CServiceContext& context = Context();
 
     // The body in its editor window, as the project tree opens it.
     ASSERT_TRUE(app.OpenDocumentFile(parts.second));
@@ -123,33 +73,19 @@ TEST_F(FbdOnlineTest, BreakpointStopPositionAndValuesInTheFbdView) {
     ASSERT_NE(lamp, nullptr);
     ASSERT_EQ(lamp->GetName(), "Lamp");
 
-    ASSERT_TRUE(dispatch(cmd::kCompile));
-    ASSERT_TRUE(tab(0).ends_with("编译成功！\r\n")) << GbkToUtf8Lossy(tab(0) + tab(3));
-    ASSERT_TRUE(dispatch(cmd::kStartOnline));
-    const int tarvoPid = app.Launcher() ? app.Launcher()->LastChild() : 0;
-    ASSERT_GT(tarvoPid, 0);
-    auto endTarvo = [&] {
-        const Fields reply = Remote({kRemoteCloseRequest, "123456"});
-        if (!WaitUntil([&] { return ::waitpid(tarvoPid, nullptr, WNOHANG) == tarvoPid; }, 20000)) {
-            ::kill(tarvoPid, SIGKILL);
-            ::waitpid(tarvoPid, nullptr, 0);
-            ADD_FAILURE() << "Tarvo did not end on its close request: " << ::testing::PrintToString(reply);
-        }
-    };
-    ASSERT_EQ(context.m_nOnline, 1) << GbkToUtf8Lossy(tab(2));
-    EXPECT_TRUE(dispatch(cmd::kDownload));
-    EXPECT_TRUE(Serve([&] { return frame.m_nBusy == 0; }));
-    EXPECT_EQ(frame.m_nDownloaded, 1) << GbkToUtf8Lossy(tab(2));
+    ASSERT_TRUE(Compile());
+    ASSERT_TRUE(GoOnline());
+    EXPECT_TRUE(Download());
 
     // Running and monitored: the view paints Lamp's value (Start's TRUE) beside it.
-    EXPECT_TRUE(dispatch(cmd::kRun));
-    EXPECT_TRUE(dispatch(cmd::kOnlineMonitoring));
+    EXPECT_TRUE(Dispatch(cmd::kRun));
+    EXPECT_TRUE(Dispatch(cmd::kOnlineMonitoring));
     // The watch asks for the program's variable.
     frame.Watch()->List().AddWatchVariables({{"Lamp", "BOOL", "Lights"}});
     char value[CCompileService::kValueTextSize];
     EXPECT_TRUE(Serve([&] {
         return context.m_pCompileService->FormatValue("Lights.Lamp", value) && std::string(value) == "1";
-    })) << GbkToUtf8Lossy(tab(2)) << " " << value << " values " << context.m_pCompileService->ValueCount();
+    })) << GbkToUtf8Lossy(Tab(2)) << " " << value << " values " << context.m_pCompileService->ValueCount();
     EXPECT_TRUE(Serve([&] { return view->View().AreValuesShown(); }));
     RecordingPainter painter;
     view->View().OnDraw(painter);
@@ -162,32 +98,31 @@ TEST_F(FbdOnlineTest, BreakpointStopPositionAndValuesInTheFbdView) {
     }
     EXPECT_TRUE(lampShown);
     EXPECT_TRUE(startShown);
-    if (const char* dir = std::getenv("PLC_SCREENSHOT_DIR")) frame.grab().save(QString::fromUtf8(dir) + "/fbd-online.png");
-    EXPECT_TRUE(dispatch(cmd::kStopMonitoring));
+    Shot(frame, "fbd-online.png");
+    EXPECT_TRUE(Dispatch(cmd::kStopMonitoring));
     RecordingPainter after;
     view->View().OnDraw(after);
     EXPECT_TRUE(after.Of(RecordingPainter::Op::TextInRect).empty());
-    EXPECT_TRUE(dispatch(cmd::kStop));
+    EXPECT_TRUE(Dispatch(cmd::kStop));
 
     // F9 on the selected output variable: request 1 with Lamp's ID.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(310, 200) - QPoint(
         view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()));
     ASSERT_TRUE(lamp->IsSelected());
-    ASSERT_TRUE(dispatch(cmd::kToggleBreakpoint));
-    ASSERT_TRUE(doc.GetBreakpoints().contains(2u)) << GbkToUtf8Lossy(tab(2));
-    EXPECT_TRUE(dispatch(cmd::kStartDebugging));
+    ASSERT_TRUE(Dispatch(cmd::kToggleBreakpoint));
+    ASSERT_TRUE(doc.GetBreakpoints().contains(2u)) << GbkToUtf8Lossy(Tab(2));
+    EXPECT_TRUE(Dispatch(cmd::kStartDebugging));
     EXPECT_TRUE(Serve([&] { return context.m_nDebugState == 2 && view->View().IsDebugMarkShown(); }))
-        << GbkToUtf8Lossy(tab(2));
+        << GbkToUtf8Lossy(Tab(2));
     EXPECT_EQ(view->View().GetDebugPoint(), (FBDPoint{300, 200}));
-    if (const char* dir = std::getenv("PLC_SCREENSHOT_DIR")) frame.grab().save(QString::fromUtf8(dir) + "/fbd-halted.png");
+    Shot(frame, "fbd-halted.png");
     // Clearing it sends the request again.
-    ASSERT_TRUE(dispatch(cmd::kToggleBreakpoint));
+    ASSERT_TRUE(Dispatch(cmd::kToggleBreakpoint));
     EXPECT_TRUE(doc.GetBreakpoints().empty());
-    EXPECT_TRUE(dispatch(cmd::kStopDebugging));
-    EXPECT_TRUE(dispatch(cmd::kCloseOnline));
+    EXPECT_TRUE(Dispatch(cmd::kStopDebugging));
+    EXPECT_TRUE(Dispatch(cmd::kCloseOnline));
     EXPECT_EQ(context.m_nOnline, 0);
-    endTarvo();
-    app.ExitInstance();
+    EndTarvo();
 }
 
 }  // namespace
