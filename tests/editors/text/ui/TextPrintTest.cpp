@@ -1,11 +1,18 @@
 // Printing the text view: a PDF printer gets the pagination's pages, and
-// each page draws its number and exactly its rows.
+// each page draws its number and exactly its rows; the print preview shows
+// the same pages.
 
+#include <QApplication>
 #include <QFile>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTextItem>
+#include <QTimer>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -143,6 +150,47 @@ TEST_F(TextViewTest, AnEmptyDocumentPrintsOnePageWithItsNumberOnly) {
     view->PrintPage(painter, CILandSTEditView::PrintFont(), 1);
     painter.end();
     EXPECT_EQ(recorder.Rows(), std::vector<std::string>{"第1页"});
+}
+
+TEST_F(TextViewTest, ThePrintPreviewShowsThePaginationsPages) {
+    TextLines lines;
+    for (int i = 0; i < 150; ++i) lines.push_back("preview " + std::to_string(i) + " 中文");
+    Open(lines);
+    // The preview is modal: a timer looks at it from inside its loop and closes it.
+    int shown = -1;
+    int laidOut = -1;
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        const bool late = std::chrono::steady_clock::now() > deadline;
+        if (!preview) {
+            if (late) poll.stop();
+            return;
+        }
+        seen = true;
+        auto* pages = preview->findChild<QPrintPreviewWidget*>();
+        if (!late && (!pages || pages->pageCount() == 0)) return;
+        shown = pages ? pages->pageCount() : -1;
+        laidOut = view->Pagination().GetPageCount();
+        preview->resize(900, 700);
+        if (const char* dir = std::getenv("PLC_SCREENSHOT_DIR")) {
+            QTest::qWait(100);
+            preview->grab().save(QString::fromUtf8(dir) + "/text-print-preview.png");
+        }
+        poll.stop();
+        preview->reject();
+    });
+    poll.start();
+    ASSERT_TRUE(view->IsCommandEnabled(textcmd::kPrintPreview));
+    view->RunCommand(textcmd::kPrintPreview);
+    ASSERT_TRUE(seen) << "no print preview came up";
+    EXPECT_GE(laidOut, 2);
+    EXPECT_EQ(shown, laidOut);
+    EXPECT_EQ(laidOut, (150 + view->Pagination().GetRowsPerPage() - 1) / view->Pagination().GetRowsPerPage());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
