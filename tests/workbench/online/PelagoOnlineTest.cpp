@@ -2,12 +2,13 @@
 // the sample project opens in the application, compiles, goes online
 // (starting Tarvo from the program folder itself, port 3210, so this runs
 // alone), downloads, runs, monitors into the store and the watch, then
-// stops; a breakpoint in Heater halts the debug run at its line, a single
-// step goes to the next statement, and the system goes offline before the
-// runtime is ended by its close request.
+// stops; a breakpoint in Heater halts the debug run at its line, which
+// opens Heater's body in the text view with the stop icon there, a single
+// step moves the icon to the next statement, and the system goes offline
+// before the runtime is ended by its close request.
 #include <QDockWidget>
 
-#include "editors/text/PouDoc.h"
+#include "editors/text/ui/ILandSTEditView.h"
 #include "tools/samplewriter/SampleWriter.h"
 #include "workbench/online/OnlineFixture.h"
 #include "workbench/ProjectDocument.h"
@@ -18,28 +19,6 @@
 
 namespace plc::test {
 namespace {
-
-// An editor view that keeps the stop lines its document shows.
-class StopLineView : public QWidget, public IPouDocView {
-public:
-    explicit StopLineView(CPouDoc& doc) : m_pDoc(&doc) { doc.AddView(this); }
-    ~StopLineView() override {
-        if (m_pDoc) m_pDoc->RemoveView(this);
-    }
-    void OnDocumentClosing() override { m_pDoc = nullptr; }
-    void Redraw() override {}
-    void EnterMonitorMode() override {}
-    void LeaveMonitorMode() override {}
-    void SetStopLine(int position) override { stops.push_back(position); }
-    void GetCaret(int& line, int& column) const override { line = column = 0; }
-    void SetCaret(int, int) override {}
-    void GetSavedCaret(int& line, int& column) const override { line = column = 0; }
-    void ClampToDocument() override {}
-    static inline std::vector<int> stops;
-
-private:
-    CPouDoc* m_pDoc;
-};
 
 // The 0-based line of text in the file; -1 when it is not there.
 int LineOf(const fs::path& file, const std::string& text) {
@@ -63,8 +42,6 @@ TEST_F(PelagoOnlineTest, TheSampleCompilesDownloadsRunsMonitorsAndStepsThroughTh
     ASSERT_NE(StartStudio(), nullptr);
     CStudioApp& app = App();
     CMainFrame& frame = Frame();
-    frame.SetEditorViewMaker(static_cast<int>(EditorViewKind::kText),
-                             [](CPouDoc& doc) -> QWidget* { return new StopLineView(doc); });
     ASSERT_TRUE(app.OpenDocumentFile(*sample));
     CWkspTreeDoc& tree = *frame.GetProjectDoc()->TreeDocument();
     CServiceContext& context = Context();
@@ -107,23 +84,23 @@ TEST_F(PelagoOnlineTest, TheSampleCompilesDownloadsRunsMonitorsAndStepsThroughTh
     const int next = LineOf(folder / "Heater_PD.st", "history[slot] := Temperature;");
     ASSERT_GE(line, 0);
     ASSERT_TRUE(SendBreakpoint(true, NODE_PROGRAM_PART, heaterId, line));
-    StopLineView::stops.clear();
     EXPECT_TRUE(Dispatch(cmd::kStartDebugging));
-    EXPECT_TRUE(Serve([&] { return context.m_nDebugState == 2 && !StopLineView::stops.empty(); }))
-        << GbkToUtf8Lossy(Tab(2));
-    ASSERT_FALSE(StopLineView::stops.empty());
-    EXPECT_EQ(StopLineView::stops.back(), line);
-    // The stop opened Heater's body, whose window is the active one.
-    ASSERT_NE(frame.ActiveChild(), nullptr);
-    ASSERT_NE(frame.ActiveChild()->Document(), nullptr);
-    EXPECT_EQ(frame.ActiveChild()->Document()->GetOwnerName(), "Heater");
+    // The stop opens Heater's body in the text view, whose window is the
+    // active one, with the stop icon on the line.
+    CILandSTEditView* view = nullptr;
+    EXPECT_TRUE(Serve([&] {
+        view = frame.ActiveChild() ? dynamic_cast<CILandSTEditView*>(frame.ActiveChild()->widget()) : nullptr;
+        return context.m_nDebugState == 2 && view && view->IsStopShown();
+    })) << GbkToUtf8Lossy(Tab(2));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument().GetOwnerName(), "Heater");
+    EXPECT_EQ(view->GetDocument().GetPartKind(), 2);
+    EXPECT_EQ(view->GetStopLine(), line);
     ASSERT_TRUE(SendBreakpoint(false, NODE_PROGRAM_PART, heaterId, line));
-    StopLineView::stops.clear();
     EXPECT_TRUE(Dispatch(cmd::kSingleStep));
     EXPECT_NE(Tab(2).find("单步执行成功！"), std::string::npos) << GbkToUtf8Lossy(Tab(2));
-    EXPECT_TRUE(Serve([&] { return !StopLineView::stops.empty(); }));
-    ASSERT_FALSE(StopLineView::stops.empty());
-    EXPECT_EQ(StopLineView::stops.back(), next);
+    EXPECT_TRUE(Serve([&] { return view->GetStopLine() == next; })) << view->GetStopLine();
+    EXPECT_TRUE(view->IsStopShown());
     EXPECT_TRUE(Dispatch(cmd::kStopDebugging));
     EXPECT_EQ(context.m_nDebugState, 0) << GbkToUtf8Lossy(Tab(2));
     EXPECT_TRUE(Dispatch(cmd::kCloseOnline));
