@@ -7,7 +7,7 @@
 
 namespace plc {
 
-CCoil::CCoil() : CLadderNode(TypeCoil, 1, 1) {}
+CCoil::CCoil() : CNamedNode(TypeCoil, "Coil") {}
 
 CellSize CCoil::CalcSize() {
     if (m_nRelation != Series) {

@@ -8,7 +8,7 @@
 
 namespace plc {
 
-CContact::CContact() : CLadderNode(TypeContact, 1, 1) {}
+CContact::CContact() : CNamedNode(TypeContact, "Contact") {}
 
 CellSize CContact::CalcSize() {
     if (m_nRelation == Series) {

@@ -28,6 +28,32 @@ const char kMaker[] = "Vorna Automation Co. Ltd";
 
 [[noreturn]] void Refuse() { throw CArchiveException(CArchiveException::genericException); }
 
+// One field of a record, written or read by the archive's direction.
+void Exchange(CArchive& ar, int32_t& value) {
+    if (ar.IsStoring())
+        ar.WriteI32(value);
+    else
+        value = ar.ReadI32();
+}
+void Exchange(CArchive& ar, uint32_t& value) {
+    if (ar.IsStoring())
+        ar.WriteU32(value);
+    else
+        value = ar.ReadU32();
+}
+void Exchange(CArchive& ar, uint8_t& value) {
+    if (ar.IsStoring())
+        ar.WriteU8(value);
+    else
+        value = ar.ReadU8();
+}
+void Exchange(CArchive& ar, std::string& value) {
+    if (ar.IsStoring())
+        ar.WriteString(value);
+    else
+        value = ar.ReadString();
+}
+
 void CheckName(const std::string& name) {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F) Refuse();
@@ -55,13 +81,8 @@ void CLadderNode::CheckSchema(CArchive& ar, bool quiet) {
 }
 
 void CLadderNode::SerializeLinks(CArchive& ar) {
-    if (ar.IsStoring()) {
-        ar.WriteI32(m_nChildA);
-        ar.WriteI32(m_nChildB);
-    } else {
-        m_nChildA = ar.ReadI32();
-        m_nChildB = ar.ReadI32();
-    }
+    Exchange(ar, m_nChildA);
+    Exchange(ar, m_nChildB);
 }
 
 void CLadderNode::SerializeType(CArchive& ar) {
@@ -74,44 +95,14 @@ void CLadderNode::SerializeType(CArchive& ar) {
     }
 }
 
-void CCoil::Serialize(CArchive& ar) {
+void CNamedNode::Serialize(CArchive& ar) {
     if (ar.IsLoading()) CheckSchema(ar);
     SerializeLinks(ar);
-    if (ar.IsStoring()) {
-        ar.WriteString(m_strName);
-        ar.WriteI32(m_nKind);
-    } else {
-        m_strName = ar.ReadString();
-        m_nKind = ar.ReadI32();
-    }
+    Exchange(ar, m_strName);
+    Exchange(ar, m_nKind);
     SerializeType(ar);
-    if (ar.IsStoring()) {
-        ar.WriteI32(m_nWidth);
-        ar.WriteI32(m_nHeight);
-    } else {
-        m_nWidth = ar.ReadI32();
-        m_nHeight = ar.ReadI32();
-    }
-}
-
-void CContact::Serialize(CArchive& ar) {
-    if (ar.IsLoading()) CheckSchema(ar);
-    SerializeLinks(ar);
-    if (ar.IsStoring()) {
-        ar.WriteString(m_strName);
-        ar.WriteI32(m_nKind);
-    } else {
-        m_strName = ar.ReadString();
-        m_nKind = ar.ReadI32();
-    }
-    SerializeType(ar);
-    if (ar.IsStoring()) {
-        ar.WriteI32(m_nWidth);
-        ar.WriteI32(m_nHeight);
-    } else {
-        m_nWidth = ar.ReadI32();
-        m_nHeight = ar.ReadI32();
-    }
+    Exchange(ar, m_nWidth);
+    Exchange(ar, m_nHeight);
 }
 
 void CLogicNode::Serialize(CArchive& ar) {
@@ -124,13 +115,8 @@ void CBlock::Serialize(CArchive& ar) {
     if (ar.IsLoading()) CheckSchema(ar);
     SerializeLinks(ar);
     SerializeType(ar);
-    if (ar.IsStoring()) {
-        ar.WriteString(m_define.m_strTypeName);
-        ar.WriteString(m_define.m_strInstanceName);
-    } else {
-        m_define.m_strTypeName = ar.ReadString();
-        m_define.m_strInstanceName = ar.ReadString();
-    }
+    Exchange(ar, m_define.m_strTypeName);
+    Exchange(ar, m_define.m_strInstanceName);
     SerializePorts(ar, m_define.m_inputs);
     SerializePorts(ar, m_define.m_outputs);
     SerializePorts(ar, m_define.m_others);
@@ -141,41 +127,22 @@ void CComment::Serialize(CArchive& ar) {
     if (ar.IsLoading()) CheckSchema(ar, true);
     SerializeLinks(ar);
     LadderFont& f = m_font;
-    if (ar.IsStoring()) {
-        ar.WriteString(m_strText);
-        ar.WriteU32(m_crText);
-        ar.WriteU8(f.charSet);
-        ar.WriteU8(f.clipPrecision);
-        ar.WriteI32(f.escapement);
-        ar.WriteI32(f.height);
-        ar.WriteU8(f.italic);
-        ar.WriteI32(f.orientation);
-        ar.WriteU8(f.outPrecision);
-        ar.WriteU8(f.pitchAndFamily);
-        ar.WriteU8(f.quality);
-        ar.WriteU8(f.strikeOut);
-        ar.WriteU8(f.underline);
-        ar.WriteI32(f.weight);
-        ar.WriteI32(f.width);
-        ar.WriteString(f.face);
-    } else {
-        m_strText = ar.ReadString();
-        m_crText = ar.ReadU32();
-        f.charSet = ar.ReadU8();
-        f.clipPrecision = ar.ReadU8();
-        f.escapement = ar.ReadI32();
-        f.height = ar.ReadI32();
-        f.italic = ar.ReadU8();
-        f.orientation = ar.ReadI32();
-        f.outPrecision = ar.ReadU8();
-        f.pitchAndFamily = ar.ReadU8();
-        f.quality = ar.ReadU8();
-        f.strikeOut = ar.ReadU8();
-        f.underline = ar.ReadU8();
-        f.weight = ar.ReadI32();
-        f.width = ar.ReadI32();
-        f.face = ar.ReadString();  // kept whole: no fixed field to overrun
-    }
+    Exchange(ar, m_strText);
+    Exchange(ar, m_crText);
+    Exchange(ar, f.charSet);
+    Exchange(ar, f.clipPrecision);
+    Exchange(ar, f.escapement);
+    Exchange(ar, f.height);
+    Exchange(ar, f.italic);
+    Exchange(ar, f.orientation);
+    Exchange(ar, f.outPrecision);
+    Exchange(ar, f.pitchAndFamily);
+    Exchange(ar, f.quality);
+    Exchange(ar, f.strikeOut);
+    Exchange(ar, f.underline);
+    Exchange(ar, f.weight);
+    Exchange(ar, f.width);
+    Exchange(ar, f.face);  // kept whole: no fixed field to overrun
 }
 
 namespace {
