@@ -5,53 +5,24 @@
 // downloaded; F9 on the clicked rung sets its breakpoint, the debug run's
 // stop puts the step icon on that rung, and while monitoring the core's
 // inputs fill the contacts and the coils.
-#include <sys/wait.h>
-
 #include <QAction>
 #include <QApplication>
-#include <QScrollBar>
 #include <QTest>
 
+#include "OnlineFixture.h"
 #include "editors/ladder/Coil.h"
 #include "editors/ladder/Contact.h"
 #include "editors/ladder/LadderEditorDoc.h"
 #include "editors/ladder/ui/LadderEditorViewWidget.h"
-#include "runtime/app/TarvoFixture.h"
-#include "support/OffscreenApp.h"
 #include "support/RecordingPainter.h"
 #include "tools/samplewriter/SampleWriter.h"
-#include "workbench/OnlineCommands.h"
-#include "workbench/ServiceContext.h"
-#include "workbench/StudioSettings.h"
-#include "workbench/app/StudioApp.h"
-#include "workbench/commands/CommandIds.h"
 #include "workbench/ui/ChildFrame.h"
 #include "workbench/ui/CommandBinder.h"
-#include "workbench/ui/MainFrame.h"
-#include "workbench/ui/OutputBar.h"
 #include "workspace/CompileService.h"
 #include "workspace/WkspTreeDoc.h"
 
 namespace plc::test {
 namespace {
-
-class Boxes : public IMessageBoxService {
-public:
-    MessageBoxAnswer Ask(const MessageBoxRequest& r) override {
-        asked.push_back(r.text);
-        return MessageBoxAnswer::Ok;
-    }
-    std::vector<std::string> asked;
-};
-
-bool Serve(const std::function<bool()>& pred, int timeoutMs = 15000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 std::unique_ptr<CLadderNode> Rung(const char* input, int contactKind, const char* output, int coilKind) {
     auto contact = std::make_unique<CContact>();
@@ -82,17 +53,11 @@ IoTagRecord InputTag(const char* name) {
     return tag;
 }
 
-class LadderOnlineTest : public TarvoFixture {};
+class LadderOnlineTest : public OnlineFixture {};
 
 TEST_F(LadderOnlineTest, BreakpointByRungStepIconAndLatchedValuesInTheLadderView) {
-    RuntimePortLock portLock;
-    ASSERT_TRUE(WaitUntil([] { return !IsListening(kRuntimePort); }, 60000)) << "port 3210 is taken";
-    fs::create_directories(programDir / "library");
-    fs::copy_file(fs::path(PLC_SOURCE_DIR) / "resources" / "library" / "stStdLib.lib",
-                  programDir / "library" / "stStdLib.lib");
-    fs::create_directories(scope.Root() / "projects");
     sample::CSampleWriter writer(programDir.string());
-    ASSERT_TRUE(writer.NewProject((scope.Root() / "projects").string() + "/", "Doors")) << writer.Error();
+    ASSERT_TRUE(writer.NewProject(ProjectsDir().string() + "/", "Doors")) << writer.Error();
     ASSERT_TRUE(writer.SetGlobals("VAR_GLOBAL\n    StartButton : BOOL;\n    DoorClosed : BOOL;\n"
                                   "    Latch : BOOL;\nEND_VAR\n"))
         << writer.Error();
@@ -107,26 +72,12 @@ TEST_F(LadderOnlineTest, BreakpointByRungStepIconAndLatchedValuesInTheLadderView
         writer.Document().GetNode(writer.Document().FindNodeByName(kNoItem, "Interlock", NODE_PROGRAM))->m_nParam2;
     StartCore();
 
-    OffscreenApp();
-    Boxes boxes;
-    StudioAppSetup setup;
-    setup.programDir = programDir;
-    setup.settingsFile = scope.Root() / "Pelago.ini";
-    setup.boxes = &boxes;
-    setup.splash = false;
-    CStudioApp app(setup);
-    ASSERT_TRUE(app.InitInstance(""));
-    ASSERT_TRUE(app.Settings().Write(kSysConfigKey, "TargetNodeName", "localhost"));
-    CMainFrame& frame = *app.MainFrame();
-    frame.resize(1200, 800);
+    ASSERT_NE(StartStudio(), nullptr);
+    CStudioApp& app = App();
+    CMainFrame& frame = Frame();
     frame.show();
     ASSERT_TRUE(app.OpenDocumentFile(*project));
-    CServiceContext& context = *g_pServiceContext;
-    auto dispatch = [&](int id) {
-        frame.UpdateCommands();
-        return frame.Router().Dispatch(id);
-    };
-    auto tab = [&](int n) { return frame.OutputBar()->Model().Text(n); };
+    CServiceContext& context = Context();
 
     // The body in its editor window, as the project tree opens it.
     ASSERT_TRUE(app.OpenDocumentFile(parts.second));
@@ -164,23 +115,9 @@ TEST_F(LadderOnlineTest, BreakpointByRungStepIconAndLatchedValuesInTheLadderView
     // Rung 1 stands on rows 2; its icons at (87, 2 * 40 + 20).
     const PaintPoint rungOneIcon{CLadderEditorView::kIconX, 2 * CLadderEditorView::kCellHeight + 20};
 
-    ASSERT_TRUE(dispatch(cmd::kCompile));
-    ASSERT_TRUE(tab(0).ends_with("编译成功！\r\n")) << GbkToUtf8Lossy(tab(0) + tab(3));
-    ASSERT_TRUE(dispatch(cmd::kStartOnline));
-    const int tarvoPid = app.Launcher() ? app.Launcher()->LastChild() : 0;
-    ASSERT_GT(tarvoPid, 0);
-    auto endTarvo = [&] {
-        const Fields reply = Remote({kRemoteCloseRequest, "123456"});
-        if (!WaitUntil([&] { return ::waitpid(tarvoPid, nullptr, WNOHANG) == tarvoPid; }, 20000)) {
-            ::kill(tarvoPid, SIGKILL);
-            ::waitpid(tarvoPid, nullptr, 0);
-            ADD_FAILURE() << "Tarvo did not end on its close request: " << ::testing::PrintToString(reply);
-        }
-    };
-    ASSERT_EQ(context.m_nOnline, 1) << GbkToUtf8Lossy(tab(2));
-    EXPECT_TRUE(dispatch(cmd::kDownload));
-    EXPECT_TRUE(Serve([&] { return frame.m_nBusy == 0; }));
-    EXPECT_EQ(frame.m_nDownloaded, 1) << GbkToUtf8Lossy(tab(2));
+    ASSERT_TRUE(Compile());
+    ASSERT_TRUE(GoOnline());
+    EXPECT_TRUE(Download());
 
     // Online and stopped: a click on rung 1's contact, then F9 on the view.
     frame.activateWindow();
@@ -197,14 +134,14 @@ TEST_F(LadderOnlineTest, BreakpointByRungStepIconAndLatchedValuesInTheLadderView
         QTest::keyClick(view->viewport(), Qt::Key_F9);
     };
     pressF9();
-    EXPECT_EQ(doc.GetBreakpointList(), std::list<int>{1}) << GbkToUtf8Lossy(tab(2));
+    EXPECT_EQ(doc.GetBreakpointList(), std::list<int>{1}) << GbkToUtf8Lossy(Tab(2));
     EXPECT_EQ(iconsAt(CLadderEditorView::kBreakpointIcon), std::vector<PaintPoint>{rungOneIcon});
 
     // The runtime took the breakpoint: the debug run halts on rung 1, whose
     // step icon the stop position puts up.
-    EXPECT_TRUE(dispatch(cmd::kStartDebugging));
+    EXPECT_TRUE(Dispatch(cmd::kStartDebugging));
     EXPECT_TRUE(Serve([&] { return context.m_nDebugState == 2 && view->View().GetStepMarker(); }))
-        << GbkToUtf8Lossy(tab(2));
+        << GbkToUtf8Lossy(Tab(2));
     EXPECT_EQ(view->View().GetStepRung(), 1);
     ASSERT_NE(frame.ActiveChild(), nullptr);
     EXPECT_EQ(frame.ActiveChild()->widget(), view);
@@ -216,23 +153,23 @@ TEST_F(LadderOnlineTest, BreakpointByRungStepIconAndLatchedValuesInTheLadderView
         EXPECT_GT(arrow.green(), 180);
         EXPECT_LT(arrow.blue(), 80);
     }
-    if (const char* dir = std::getenv("PLC_SCREENSHOT_DIR")) frame.grab().save(QString::fromUtf8(dir) + "/ladder-halted.png");
+    Shot(frame, "ladder-halted.png");
     // F9 again clears it on the runtime too, so the run goes on.
     pressF9();
     EXPECT_TRUE(doc.GetBreakpointList().empty());
     EXPECT_TRUE(iconsAt(CLadderEditorView::kBreakpointIcon).empty());
-    EXPECT_TRUE(dispatch(cmd::kStopDebugging));
-    EXPECT_EQ(context.m_nDebugState, 0) << GbkToUtf8Lossy(tab(2));
+    EXPECT_TRUE(Dispatch(cmd::kStopDebugging));
+    EXPECT_EQ(context.m_nDebugState, 0) << GbkToUtf8Lossy(Tab(2));
 
     // Running and monitored: the core's inputs drive the rungs.
     const QColor blue(0, 0, 255);
     const QColor white(255, 255, 255);
-    EXPECT_TRUE(dispatch(cmd::kRun));
-    EXPECT_TRUE(dispatch(cmd::kOnlineMonitoring));
+    EXPECT_TRUE(Dispatch(cmd::kRun));
+    EXPECT_TRUE(Dispatch(cmd::kOnlineMonitoring));
     char value[CCompileService::kValueTextSize];
     EXPECT_TRUE(Serve([&] {
         return context.m_pCompileService->FormatValue("DoorClosed", value) && std::string(value) == "1";
-    })) << GbkToUtf8Lossy(tab(2)) << " values " << context.m_pCompileService->ValueCount();
+    })) << GbkToUtf8Lossy(Tab(2)) << " values " << context.m_pCompileService->ValueCount();
     // The door is closed, so its negated contact is open; nothing set yet.
     struct Expected {
         const char* step;
@@ -253,7 +190,7 @@ TEST_F(LadderOnlineTest, BreakpointByRungStepIconAndLatchedValuesInTheLadderView
     expectShown({"at first", white, white, white, white});
     ASSERT_EQ(Ctl({"set", "StartButton", "TRUE"}), (Fields{"ok"}));
     expectShown({"start pressed", blue, white, blue, blue});
-    if (const char* dir = std::getenv("PLC_SCREENSHOT_DIR")) frame.grab().save(QString::fromUtf8(dir) + "/ladder-monitoring.png");
+    Shot(frame, "ladder-monitoring.png");
     // The set coil holds Latch when the button is let go.
     ASSERT_EQ(Ctl({"set", "StartButton", "FALSE"}), (Fields{"ok"}));
     expectShown({"start released", white, white, blue, blue});
@@ -263,12 +200,10 @@ TEST_F(LadderOnlineTest, BreakpointByRungStepIconAndLatchedValuesInTheLadderView
     EXPECT_TRUE(context.m_pCompileService->FormatValue("Latch", value));
     EXPECT_STREQ(value, "0");
 
-    EXPECT_TRUE(dispatch(cmd::kStopMonitoring));
-    EXPECT_TRUE(dispatch(cmd::kStop));
-    EXPECT_TRUE(dispatch(cmd::kCloseOnline));
+    EXPECT_TRUE(Dispatch(cmd::kStopMonitoring));
+    EXPECT_TRUE(Dispatch(cmd::kStop));
+    EXPECT_TRUE(Dispatch(cmd::kCloseOnline));
     EXPECT_EQ(context.m_nOnline, 0);
-    endTarvo();
-    app.ExitInstance();
 }
 
 }  // namespace
