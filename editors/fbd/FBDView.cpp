@@ -399,33 +399,39 @@ void CFBDView::OnMouseMove(FBDPoint point) {
             m_connection.previewShown = true;
             m_connection.previewPoint = point;
             m_host.RequestRedraw();
+            m_ptLast = point;
+            m_ptLastDevice = device;
             TestAutoScroll(device);
         } else {
             m_bAutoScroll = false;
+            m_ptLast = point;
+            m_ptLastDevice = device;
         }
-        m_ptLast = point;
-        m_ptLastDevice = device;
         return;
     }
     if (point == m_ptLast && !m_bPanning) return;
-    if (m_bButtonDown) {
+    if (m_bButtonDown && m_bPanning) {
         m_bMoved = true;
-        if (m_bPanning) {
-            const FBDPoint scroll = m_host.GetScrollPosition();
-            m_host.ScrollTo({scroll.x - (device.x - m_ptLastDevice.x), scroll.y - (device.y - m_ptLastDevice.y)});
-        } else if (m_bCtrlAtPress || !m_bHasSelection) {
+        const FBDPoint scroll = m_host.GetScrollPosition();
+        m_host.ScrollTo({scroll.x - (device.x - m_ptLastDevice.x), scroll.y - (device.y - m_ptLastDevice.y)});
+    } else if (m_bButtonDown) {
+        m_bMoved = true;
+        if (m_bCtrlAtPress || !m_bHasSelection) {
             if (!m_bRubberBand) {
                 m_bRubberBand = true;
                 m_host.SetCapture(true);
                 m_host.SetCursorId(kFBDCursorBand);
             }
-            m_ptLast = point;
             m_host.RequestRedraw();
-            TestAutoScroll(device);
         } else {
             DragStep(point);
-            TestAutoScroll(device);
         }
+        // The last points are this move's before an auto-scroll step moves
+        // the logical point on.
+        m_ptLast = point;
+        m_ptLastDevice = device;
+        TestAutoScroll(device);
+        return;
     }
     m_ptLast = point;
     m_ptLastDevice = device;
@@ -545,7 +551,13 @@ void CFBDView::AutoScrollStep() {
     const FBDPoint before = m_host.GetScrollPosition();
     m_host.ScrollTo({before.x + dx, before.y + dy});
     const FBDPoint after = m_host.GetScrollPosition();
-    if (m_bRubberBand) m_ptLast = {cursor.x + after.x, cursor.y + after.y};
+    // The mouse stands still on the screen while the canvas slides under it:
+    // the band's corner, the dragged objects and the connection's preview
+    // follow the mouse's new logical point.
+    const FBDPoint logical{cursor.x + after.x, cursor.y + after.y};
+    if (m_bDragMove) DragStep(logical);
+    if (m_connection.inProgress && m_connection.previewShown) m_connection.previewPoint = logical;
+    if (m_bRubberBand || m_bDragMove || m_connection.inProgress) m_ptLast = logical;
     m_host.RequestRedraw();
 }
 

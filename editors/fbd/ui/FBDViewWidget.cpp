@@ -317,13 +317,16 @@ void CFBDViewWidget::RunCommand(int id) {
 // ---- Printing ----
 
 void CFBDViewWidget::PrintTo(QPrinter& printer) {
+    PrintOnto(printer, printer.pageLayout().paintRectPixels(printer.resolution()));
+}
+
+void CFBDViewWidget::PrintOnto(QPaintDevice& device, const QRect& page) {
     if (!m_pView->HasDocument()) return;
     m_pView->OnPreparePrinting();
     QPainter painter;
-    if (!painter.begin(&printer)) return;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    if (!painter.begin(&device)) return;
     const FBDPrintScale scale = ComputeFBDPrintScale(m_pView->GetDiagramExtent(), page.width(), page.height(),
-                                                     printer.logicalDpiX(), printer.logicalDpiY());
+                                                     device.logicalDpiX(), device.logicalDpiY());
     painter.setWindow(0, 0, scale.windowWidth, scale.windowHeight);
     painter.setViewport(0, 0, scale.viewportWidth, scale.viewportHeight);
     CQtPainter adapter(painter);

@@ -42,6 +42,9 @@ public:
     // Printing onto any printer (the print and preview commands use the
     // shared one): one page, the diagram scaled as the view's print mapping.
     void PrintTo(QPrinter& printer);
+    // The same page onto any paint device: page is its printable rectangle
+    // in device pixels, at the device's logical resolution.
+    void PrintOnto(QPaintDevice& device, const QRect& page);
     // The menu the context-menu event shows (for tests: built, not run).
     std::unique_ptr<QMenu> MakeContextMenu();
 

@@ -411,6 +411,96 @@ TEST_F(FBDViewTest, AutoScrollRunsWhileTheBandIsOutsideAndStops) {
     EXPECT_FALSE(view.IsRubberBandActive());
 }
 
+// Dragging Y, whose net runs to T1's IN, out of a 300 x 200 client area
+// scrolled to (0, 300): the view scrolls, and Y keeps under the mouse.
+struct EdgeCase {
+    const char* name;
+    FBDPoint outside;      // device point the mouse is held at
+    FBDPoint scrollStep;   // one auto-scroll step
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
+class FBDDragAutoScrollTest : public FBDViewTest, public ::testing::WithParamInterface<EdgeCase> {
+protected:
+    FBDDragAutoScrollTest() {
+        const FBDPoint a = y->GetPinPoint(2, 1);
+        const FBDPoint b = fb->GetPinPoint(1, 1);
+        BuildLineChain(doc.GetElements(), {a, {120, a.y}, {120, b.y}, b}, {y, 2, 1}, {fb, 1, 1});
+        doc.GetUndo().TakeSnapshot();
+        host.client = {300, 200};
+        host.scroll = {0, 300};
+    }
+    FBDPoint Logical(FBDPoint device) const { return {device.x + host.scroll.x, device.y + host.scroll.y}; }
+};
+
+TEST_P(FBDDragAutoScrollTest, DraggedObjectsFollowTheScrollUntilTheMouseIsBack) {
+    const EdgeCase& c = GetParam();
+    const size_t snapshots = doc.GetUndo().GetUndoCount();
+    const FBDPoint start = y->GetPosition();
+    const FBDPoint press{60, 400};  // device (60, 100)
+    view.OnLButtonDown(press, false);
+    host.cursorDevice = c.outside;
+    view.OnMouseMove(Logical(c.outside));
+    ASSERT_TRUE(view.IsDragMoveActive());
+    EXPECT_TRUE(host.timer);
+    EXPECT_EQ(host.scroll, (FBDPoint{c.scrollStep.x, 300 + c.scrollStep.y}));
+    for (int tick = 0; tick < 3; ++tick) view.OnTimer();
+    EXPECT_EQ(host.scroll, (FBDPoint{4 * c.scrollStep.x, 300 + 4 * c.scrollStep.y}));
+    // Y moved by the mouse's logical distance, the scrolled part included.
+    const FBDPoint mouse = Logical(c.outside);
+    EXPECT_EQ(y->GetPosition(), (FBDPoint{start.x + mouse.x - press.x, start.y + mouse.y - press.y}));
+    EXPECT_TRUE(IsNetConsistent(doc.GetElements()));
+    EXPECT_EQ(doc.GetUndo().GetUndoCount(), snapshots);
+
+    // Back inside the client area: the next tick stops and nothing moves.
+    host.cursorDevice = {150, 100};
+    view.OnTimer();
+    EXPECT_FALSE(host.timer);
+    const FBDPoint scrolled = host.scroll;
+    const FBDPoint held = y->GetPosition();
+    view.OnTimer();
+    EXPECT_EQ(host.scroll, scrolled);
+    EXPECT_EQ(y->GetPosition(), held);
+    view.OnLButtonUp(mouse);
+    EXPECT_EQ(doc.GetUndo().GetUndoCount(), snapshots + 1);
+    EXPECT_TRUE(IsNetConsistent(doc.GetElements()));
+}
+
+TEST_P(FBDDragAutoScrollTest, ReleaseOutsideStopsTheScroll) {
+    view.OnLButtonDown({60, 400}, false);
+    host.cursorDevice = GetParam().outside;
+    view.OnMouseMove(Logical(GetParam().outside));
+    ASSERT_TRUE(host.timer);
+    view.OnLButtonUp(Logical(GetParam().outside));
+    EXPECT_FALSE(host.timer);
+    EXPECT_FALSE(view.IsAutoScrolling());
+    const FBDPoint scrolled = host.scroll;
+    const FBDPoint held = y->GetPosition();
+    view.OnTimer();
+    EXPECT_EQ(host.scroll, scrolled);
+    EXPECT_EQ(y->GetPosition(), held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, FBDDragAutoScrollTest,
+                         ::testing::Values(EdgeCase{"Right", {320, 100}, {21, 0}},
+                                           EdgeCase{"Bottom", {100, 230}, {0, 31}},
+                                           EdgeCase{"BottomRight", {310, 205}, {11, 6}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FBDViewTest, ConnectionPreviewFollowsTheScroll) {
+    host.client = {300, 200};
+    view.OnConnectMode();
+    Click({75, 400});  // Y's right end: a connection starts
+    ASSERT_TRUE(view.GetConnection().inProgress);
+    host.scroll = {0, 300};
+    host.cursorDevice = {320, 50};
+    view.OnMouseMove({320, 350});
+    view.OnTimer();
+    EXPECT_EQ(host.scroll, (FBDPoint{42, 300}));
+    EXPECT_EQ(view.GetConnection().previewPoint, (FBDPoint{362, 350}));
+}
+
 TEST_F(FBDViewTest, SpacePansByTheMouseDistance) {
     host.scroll = {100, 100};
     view.OnKeyDown(CFBDView::Key::Space);

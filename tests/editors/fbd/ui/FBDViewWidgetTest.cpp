@@ -11,10 +11,13 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "editors/fbd/FBDBlock.h"
 #include "editors/fbd/FBDLine.h"
@@ -73,6 +76,45 @@ protected:
         Move((from + to) / 2);
         Move(to);
         Release(to);
+    }
+    CFBDVar* FindVar(const std::string& name) {
+        for (const auto& e : doc.GetElements())
+            if (CFBDVar* var = AsVar(e.get()); var && var->GetName() == name) return var;
+        return nullptr;
+    }
+    QPoint Scroll() const { return {widget->horizontalScrollBar()->value(), widget->verticalScrollBar()->value()}; }
+    static FBDPoint Shifted(FBDPoint p, QPoint by) { return {p.x + by.x(), p.y + by.y()}; }
+    // Y feeds T1.IN through a net with one corner, drawn in connect mode;
+    // T1.Q drives Lamp, an output variable with a breakpoint (debug id 20).
+    CFBDVar* WireTheDiagram() {
+        widget->RunCommand(fbdcmd::kConnectMode);
+        Click({75, 400});
+        Click({120, 250});
+        Click({185, 118});
+        auto lamp = std::make_unique<CFBDVar>(350, 160);
+        lamp->SetText("Lamp", 0, 0);
+        lamp->SetDebugId(20);
+        lamp->Layout();
+        CFBDVar* out = lamp.get();
+        doc.GetElements().push_back(std::move(lamp));
+        widget->viewport()->repaint();
+        Click({255, 118});
+        Click({300, 200});
+        Click({355, 160});
+        widget->RunCommand(fbdcmd::kConnectMode);
+        doc.GetBreakpoints()[20] = {20, out, 0, 1, 0};
+        doc.PrepareStore();
+        return out;
+    }
+    // Online and halted at Lamp's assignment, monitoring Lamp and T1.IN.
+    void GoOnlineHaltedAtLamp() {
+        flags.online = true;
+        flags.debugState = 1;
+        context.compileService.localVariables = {{"Lamp", "BOOL", ""}, {"T1", "TON", ""}};
+        context.compileService.values = {{"Main.Lamp", "TRUE"}, {"Main.T1.IN", "FALSE"}};
+        doc.SetOnlineDisplay(true);
+        doc.RefreshOnlineValues();
+        ASSERT_TRUE(widget->View().ShowDebugPosition(20));
     }
 
     test::FakeServiceContext context;
@@ -161,6 +203,92 @@ TEST_F(FBDViewWidgetTest, AutoScrollPastTheEdgeAndItsStop) {
     EXPECT_EQ(widget->horizontalScrollBar()->value(), stopped);
     Release({width - 50, 200});
     EXPECT_FALSE(widget->View().IsRubberBandActive());
+}
+
+TEST_F(FBDViewWidgetTest, DraggedObjectsFollowTheAutoScrollAndStop) {
+    WireTheDiagram();
+    ASSERT_EQ(y->GetKind(), kFBDVarInput);
+    const int width = Port()->width();
+    const int height = Port()->height();
+    struct Case {
+        const char* name;
+        QPoint outside;  // where the mouse is held, device
+        QPoint step;     // one auto-scroll step
+    };
+    const std::vector<Case> cases{
+        {"past the right edge", {width + 30, 200}, {31, 0}},
+        {"past the bottom edge", {200, height + 20}, {0, 21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Y in view, then pressed on and dragged out of the viewport.
+        widget->horizontalScrollBar()->setValue(std::max(0, y->GetPosition().x - 100));
+        widget->verticalScrollBar()->setValue(std::max(0, y->GetPosition().y - 100));
+        const QPoint press(y->GetPosition().x + 10 - Scroll().x(), y->GetPosition().y - Scroll().y());
+        const FBDPoint start = y->GetPosition();
+        const FBDPoint pressed = Shifted({press.x(), press.y()}, Scroll());
+        const size_t snapshots = doc.GetUndo().GetUndoCount();
+        Press(press);
+        Move(c.outside);
+        ASSERT_TRUE(widget->View().IsDragMoveActive());
+        EXPECT_TRUE(widget->IsAutoScrollTimerActive());
+        const QPoint first = Scroll();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QPoint scrolled = Scroll() - first;
+                return scrolled.x() >= 3 * c.step.x() && scrolled.y() >= 3 * c.step.y() && scrolled != QPoint();
+            },
+            2000));
+        // Whole steps of the distance the mouse lies outside.
+        const QPoint scrolled = Scroll() - first;
+        EXPECT_EQ(c.step.x() ? scrolled.x() % c.step.x() : scrolled.x(), 0);
+        EXPECT_EQ(c.step.y() ? scrolled.y() % c.step.y() : scrolled.y(), 0);
+        // Y stays under the mouse: moved by the logical distance the mouse
+        // went, the scrolled part included; its net stays attached.
+        const FBDPoint mouse = Shifted({c.outside.x(), c.outside.y()}, Scroll());
+        EXPECT_EQ(y->GetPosition(), (FBDPoint{start.x + mouse.x - pressed.x, start.y + mouse.y - pressed.y}));
+        EXPECT_TRUE(IsNetConsistent(doc.GetElements()));
+        EXPECT_EQ(doc.GetUndo().GetUndoCount(), snapshots);
+        // Back inside: Y follows the mouse, the next tick stops the scroll.
+        const QPoint inside(300, 300);
+        Move(inside);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->IsAutoScrollTimerActive(); }, 2000));
+        const QPoint stopped = Scroll();
+        const FBDPoint held = y->GetPosition();
+        const FBDPoint back = Shifted({inside.x(), inside.y()}, stopped);
+        EXPECT_EQ(held, (FBDPoint{start.x + back.x - pressed.x, start.y + back.y - pressed.y}));
+        if (const char* dir = getenv("PLC_SCREENSHOT_DIR"))
+            widget->viewport()->grab().save(QString(dir) + "/fbddrag-" + QString::number(&c - cases.data()) + ".png");
+        QTest::qWait(60);
+        EXPECT_EQ(Scroll(), stopped);
+        EXPECT_EQ(y->GetPosition(), held);
+        Release(inside);
+        EXPECT_FALSE(widget->View().IsDragMoveActive());
+        EXPECT_EQ(doc.GetUndo().GetUndoCount(), snapshots + 1);
+        EXPECT_TRUE(IsNetConsistent(doc.GetElements()));
+        // The next case starts from the diagram as it was.
+        widget->RunCommand(fbdcmd::kUndo);
+        widget->viewport()->repaint();
+        y = FindVar("Y");
+        ASSERT_NE(y, nullptr);
+        ASSERT_EQ(y->GetPosition(), start);
+    }
+}
+
+TEST_F(FBDViewWidgetTest, ReleaseDuringTheAutoScrollStopsIt) {
+    const int width = Port()->width();
+    Press({60, 300});
+    Move({width + 30, 300});
+    ASSERT_TRUE(widget->IsAutoScrollTimerActive());
+    QTest::qWait(50);
+    Release({width + 30, 300});
+    EXPECT_FALSE(widget->IsAutoScrollTimerActive());
+    const QPoint stopped = Scroll();
+    const FBDPoint held = x->GetPosition();
+    QTest::qWait(60);
+    EXPECT_EQ(Scroll(), stopped);
+    EXPECT_EQ(x->GetPosition(), held);
+    EXPECT_EQ(held.x - 50, width + 30 + stopped.x() - 60);
 }
 
 TEST_F(FBDViewWidgetTest, RightClickAbandonsAConnection) {
@@ -275,26 +403,83 @@ TEST_F(FBDViewWidgetTest, PrintsOnePageToPdf) {
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
 }
 
+// A page of 8.5 x 11 inches at 100 dots per inch.
+QImage PrintedPage(CFBDViewWidget& widget) {
+    QImage page(850, 1100, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3937);
+    page.setDotsPerMeterY(3937);
+    page.fill(Qt::white);
+    widget.PrintOnto(page, page.rect());
+    return page;
+}
+
+TEST_F(FBDViewWidgetTest, PrintingDrawsTheDiagramWithoutMarksOrValues) {
+    WireTheDiagram();
+    Click({500, 500});  // the insertion point shown on empty canvas
+    const QImage offline = PrintedPage(*widget);
+    const QImage offlineScreen = widget->viewport()->grab().toImage();
+    GoOnlineHaltedAtLamp();
+    Click({60, 300});  // X selected
+    ASSERT_TRUE(widget->View().IsDebugMarkShown());
+    ASSERT_TRUE(widget->View().AreValuesShown());
+    // The screen shows the marks and values the page must not.
+    const QImage onlineScreen = widget->viewport()->grab().toImage();
+    if (const char* dir = getenv("PLC_SCREENSHOT_DIR")) onlineScreen.save(QString(dir) + "/fbdonline.png");
+    EXPECT_NE(onlineScreen, offlineScreen);
+    const QImage online = PrintedPage(*widget);
+    if (const char* dir = getenv("PLC_SCREENSHOT_DIR")) online.save(QString(dir) + "/fbdprint.png");
+    EXPECT_FALSE(x->IsSelected());
+    // Breakpoint mark, debug mark, value boxes, selection and insertion
+    // point: none on paper; the diagram alone, scaled (T1's fill at its
+    // box's middle, (219, 130) on the screen, 100/96 x 640/640 on paper).
+    EXPECT_EQ(online, offline);
+    const FBDPrintScale scale = ComputeFBDPrintScale({640, 480}, 850, 1100, 100, 100);
+    EXPECT_EQ(online.pixelColor(219 * scale.viewportWidth / 640, 130 * scale.viewportHeight / 480),
+              QColor(255, 128, 128));
+}
+
+TEST_F(FBDViewWidgetTest, PrintPreviewShowsOnePage) {
+    WireTheDiagram();
+    int pages = -1;
+    bool seen = false;
+    QImage shot;
+    // The preview is modal: a timer looks for it, reads it and closes it.
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (++tries > 200) {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            poll.stop();
+            return;
+        }
+        if (!dialog) return;
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        if (!preview || preview->pageCount() == 0) return;
+        seen = true;
+        pages = preview->pageCount();
+        dialog->resize(800, 700);
+        preview->fitToWidth();
+        QApplication::processEvents();
+        shot = dialog->grab().toImage();
+        poll.stop();
+        dialog->reject();
+    });
+    poll.start(20);
+    widget->RunCommand(fbdcmd::kPrintPreview);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(pages, 1);
+    if (const char* dir = getenv("PLC_SCREENSHOT_DIR")) shot.save(QString(dir) + "/fbdpreview.png");
+    // The page shows the function block's fill somewhere.
+    bool fill = false;
+    for (int px = 0; px < shot.width() && !fill; px += 2)
+        for (int py = 0; py < shot.height() && !fill; py += 2) fill = shot.pixelColor(px, py) == QColor(255, 128, 128);
+    EXPECT_TRUE(fill);
+}
+
 TEST_F(FBDViewWidgetTest, PaintShowsBlocksNetsValuesAndMarks) {
-    // Y feeds T1.IN, T1.Q drives an output variable with a breakpoint.
-    widget->RunCommand(fbdcmd::kConnectMode);
-    Click({75, 400});
-    Click({120, 250});
-    Click({185, 118});
-    auto lamp = std::make_unique<CFBDVar>(350, 160);
-    lamp->SetText("Lamp", 0, 0);
-    lamp->SetDebugId(20);
-    lamp->Layout();
-    CFBDVar* out = lamp.get();
-    doc.GetElements().push_back(std::move(lamp));
-    widget->viewport()->repaint();
-    Click({255, 118});
-    Click({300, 200});
-    Click({355, 160});
-    widget->RunCommand(fbdcmd::kConnectMode);
+    CFBDVar* out = WireTheDiagram();
     ASSERT_EQ(out->GetKind(), kFBDVarOutput);
-    doc.GetBreakpoints()[20] = {20, out, 0, 1, 0};
-    doc.PrepareStore();
     flags.online = true;
     context.compileService.localVariables = {{"Lamp", "BOOL", ""}, {"T1", "TON", ""}};
     context.compileService.values = {{"Main.Lamp", "TRUE"}, {"Main.T1.IN", "FALSE"}};
