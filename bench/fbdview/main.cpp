@@ -189,7 +189,42 @@ int main(int argc, char** argv) {
         for (const auto& e : elements)
             if (e->IsSelected()) plc::SetStretchedOutlines(*e, true);
     });
-    std::printf("drag step, 50 selected blocks:    %8.3f ms\n", drag);
+    std::printf("drag step, 50 selected blocks:    %8.3f ms  (the moves alone)\n", drag);
+    std::printf("nets still in shape: %s\n", plc::IsNetConsistent(elements) ? "yes" : "NO");
+
+    // The same drag as the mouse makes it: pressed on one of the selected
+    // blocks, one mouse move a step, the snapshot when the button goes up.
+    {
+        plc::test::RecordingPainter painter;
+        view.OnDraw(painter);  // the bounds the hit test reads
+    }
+    plc::FBDPoint grip{-1, -1};
+    for (const auto& e : elements) {
+        if (!e->IsSelected()) continue;
+        const plc::FBDRect r = e->GetBoundRect();
+        const plc::FBDPoint centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        if (view.HitTestObject(centre) == e.get()) {
+            grip = centre;
+            break;
+        }
+    }
+    if (grip.x < 0) {
+        std::printf("no selected block lies clear of the nets\n");
+        return 1;
+    }
+    view.OnLButtonDown(grip, false);
+    int step = 0;
+    const double viewDrag = MedianMs(rounds * 10, [&] {
+        ++step;
+        view.OnMouseMove({grip.x + step, grip.y + step});
+    });
+    int moved = 0;
+    for (const auto& e : elements) moved += e->IsSelected() ? 1 : 0;
+    std::printf("drag step through the view (%d):  %8.3f ms\n", moved, viewDrag);
+    const auto upStart = Clock::now();
+    view.OnLButtonUp({grip.x + step, grip.y + step});
+    const double up = std::chrono::duration<double, std::milli>(Clock::now() - upStart).count();
+    std::printf("button up (the drag's snapshot):  %8.2f ms\n", up);
     std::printf("nets still in shape: %s\n", plc::IsNetConsistent(elements) ? "yes" : "NO");
     const double snapshot = MedianMs(rounds, [&] { doc.GetUndo().TakeSnapshot(); });
     std::printf("snapshot at drag end:             %8.2f ms\n", snapshot);

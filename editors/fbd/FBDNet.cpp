@@ -482,29 +482,15 @@ int CFBDLine::RemoveFromDiagram(FBDObjectArray& elements) { return RemoveNet(ele
 int CFBDBlock::RemoveFromDiagram(FBDObjectArray& elements) { return RemoveElement(elements, *this); }
 int CFBDVar::RemoveFromDiagram(FBDObjectArray& elements) { return RemoveElement(elements, *this); }
 
-void CFBDLine::ShowOutline(IPainter&) {
-    m_bOutlineShown = 1;
-    SetStretchedOutlines(*this, true);
+void CFBDObject::SetOutlineWithStretched(bool shown) {
+    m_bOutlineShown = shown ? 1 : 0;
+    SetStretchedOutlines(*this, shown);
 }
-void CFBDLine::HideOutline(IPainter&) {
-    m_bOutlineShown = 0;
-    SetStretchedOutlines(*this, false);
-}
-void CFBDBlock::ShowOutline(IPainter&) {
-    m_bOutlineShown = 1;
-    SetStretchedOutlines(*this, true);
-}
-void CFBDBlock::HideOutline(IPainter&) {
-    m_bOutlineShown = 0;
-    SetStretchedOutlines(*this, false);
-}
-void CFBDVar::ShowOutline(IPainter&) {
-    m_bOutlineShown = 1;
-    SetStretchedOutlines(*this, true);
-}
-void CFBDVar::HideOutline(IPainter&) {
-    m_bOutlineShown = 0;
-    SetStretchedOutlines(*this, false);
-}
+void CFBDLine::ShowOutline(IPainter&) { SetOutlineWithStretched(true); }
+void CFBDLine::HideOutline(IPainter&) { SetOutlineWithStretched(false); }
+void CFBDBlock::ShowOutline(IPainter&) { SetOutlineWithStretched(true); }
+void CFBDBlock::HideOutline(IPainter&) { SetOutlineWithStretched(false); }
+void CFBDVar::ShowOutline(IPainter&) { SetOutlineWithStretched(true); }
+void CFBDVar::HideOutline(IPainter&) { SetOutlineWithStretched(false); }
 
 }  // namespace plc

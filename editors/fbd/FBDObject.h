@@ -136,6 +136,9 @@ public:
 protected:
     explicit CFBDObject(int type, int x, int y);
     void SerializePosition(CArchive& ar);
+    // The outline flag of a block, variable or segment, and with it the
+    // outlines of the segments its moves stretch.
+    void SetOutlineWithStretched(bool shown);
 
     FBDPoint m_ptPos{-1, -1};
     FBDRect m_rcBounds;
