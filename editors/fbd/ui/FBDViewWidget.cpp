@@ -124,7 +124,10 @@ void CFBDViewWidget::ScrollTo(FBDPoint p) {
 }
 
 void CFBDViewWidget::UpdateScrollRange() {
-    // The canvas, or more when objects lie beyond it.
+    // The canvas, or more when objects lie beyond it. A drag keeps the range
+    // it started with: the auto-scroll stops at its edge instead of chasing
+    // the objects it carries.
+    if (m_pView && m_pView->HasDocument() && m_pView->IsDragMoveActive()) return;
     FBDSize extent = m_pView && m_pView->HasDocument() ? m_pView->GetDiagramExtent() : FBDSize{};
     const int width = std::max(kFBDCanvasWidth, extent.cx + 20);
     const int height = std::max(kFBDCanvasHeight, extent.cy + 20);

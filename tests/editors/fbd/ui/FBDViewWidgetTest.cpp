@@ -291,6 +291,22 @@ TEST_F(FBDViewWidgetTest, ReleaseDuringTheAutoScrollStopsIt) {
     EXPECT_EQ(held.x - 50, width + 30 + stopped.x() - 60);
 }
 
+TEST_F(FBDViewWidgetTest, AutoScrollOfADragStopsAtTheCanvasEdge) {
+    // Far outside, a step scrolls 301 pixels: the edge is a few ticks away.
+    const int width = Port()->width();
+    const int canvasEdge = kFBDCanvasWidth - width;
+    Press({60, 300});
+    Move({width + 300, 300});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Scroll().x() == canvasEdge; }, 2000));
+    QTest::qWait(80);
+    EXPECT_EQ(Scroll().x(), canvasEdge);
+    EXPECT_EQ(x->GetPosition().x, 50 + width + 300 + canvasEdge - 60);
+    Release({width + 300, 300});
+    // Once dropped, the range reaches past X again.
+    widget->viewport()->repaint();
+    EXPECT_GT(widget->horizontalScrollBar()->maximum() + width, x->GetBoundRect().right);
+}
+
 TEST_F(FBDViewWidgetTest, RightClickAbandonsAConnection) {
     widget->RunCommand(fbdcmd::kConnectMode);
     EXPECT_TRUE(widget->IsCommandChecked(fbdcmd::kConnectMode));
