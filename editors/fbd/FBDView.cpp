@@ -394,18 +394,16 @@ void CFBDView::OnMouseMove(FBDPoint point) {
     if (m_bConnectMode) {
         const FBDContextFlags flags = GetContextFlags();
         if (flags.runState != 0 || flags.debugState != 0) return;
+        m_ptLast = point;
+        m_ptLastDevice = device;
         if (m_connection.inProgress) {
             m_host.SetCapture(true);
             m_connection.previewShown = true;
             m_connection.previewPoint = point;
             m_host.RequestRedraw();
-            m_ptLast = point;
-            m_ptLastDevice = device;
             TestAutoScroll(device);
         } else {
             m_bAutoScroll = false;
-            m_ptLast = point;
-            m_ptLastDevice = device;
         }
         return;
     }
