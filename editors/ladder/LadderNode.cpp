@@ -4,6 +4,7 @@
 
 #include "editors/ladder/LadderEditorView.h"
 #include "editors/ladder/LadderServices.h"
+#include "editors/ladder/LayoutOnlyPainter.h"
 
 namespace plc {
 
@@ -81,6 +82,8 @@ void CLadderNode::Register(CLadderEditorView& view, int32_t width, int32_t heigh
 }
 
 void CLadderNode::DrawText(const std::string& text, int x, int y, int alignment, IPainter& painter) const {
+    // Off the exposed rows the label would be measured only to be dropped.
+    if (dynamic_cast<CLayoutOnlyPainter*>(&painter)) return;
     painter.SetFont(LadderElementFont());
     PaintSize size = painter.TextExtent(text);
     int tx = x;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "LadderFixture.h"
 #include "editors/ladder/LadderEditorView.h"
 #include "support/RecordingPainter.h"
@@ -240,6 +242,43 @@ TEST_F(LadderDrawTest, RungsOutsideTheExposedAreaAreRegisteredButNotDrawn) {
     EXPECT_EQ(painter.FindText("t5"), nullptr);
     EXPECT_EQ(doc.GetGrid().Get(2, 10)->GetName(), "t9");
     EXPECT_EQ(doc.GetGrid().Get(1, 1)->GetName(), "c0");
+}
+
+// Measures as the recording painter does and keeps every text it measured.
+class MeasuringPainter : public RecordingPainter {
+public:
+    PaintSize TextExtent(std::string_view gbk) override {
+        measured.emplace_back(gbk);
+        return RecordingPainter::TextExtent(gbk);
+    }
+    bool Measured(const std::string& part) const {
+        return std::any_of(measured.begin(), measured.end(),
+                           [&](const std::string& m) { return m.find(part) != std::string::npos; });
+    }
+    std::vector<std::string> measured;
+};
+
+// A long body repaints a few rungs: the others are placed and registered,
+// but their labels are not measured (only a comment's lines, whose size
+// depends on them).
+TEST_F(LadderDrawTest, RungsOutsideTheExposedAreaAreLaidOutWithoutMeasuringTheirLabels) {
+    Add(Comment("first\r\nsecond"));
+    for (int i = 0; i < 6; ++i) Add(Coil("t" + std::to_string(i), Chain({"c" + std::to_string(i)})));
+    Draw();
+    const int lastRow = doc.GetRungs().back()->m_cell.m_nRow;
+    ASSERT_GT(lastRow, 6);
+    MeasuringPainter measuring;
+    view.OnDraw(measuring, {0, lastRow * 40, 2000, lastRow * 40 + 40});
+    EXPECT_TRUE(measuring.Measured("t5"));
+    EXPECT_TRUE(measuring.Measured("c5"));
+    EXPECT_TRUE(measuring.Measured("first"));
+    for (const char* hidden : {"t0", "c0", "t4", "c4"}) EXPECT_FALSE(measuring.Measured(hidden)) << hidden;
+    // Placed as in the full drawing.
+    ASSERT_NE(doc.GetGrid().Get(1, lastRow), nullptr);
+    EXPECT_EQ(doc.GetGrid().Get(1, lastRow)->GetName(), "c5");
+    const int firstRow = doc.GetRungs()[1]->m_cell.m_nRow;
+    ASSERT_NE(doc.GetGrid().Get(1, firstRow), nullptr);
+    EXPECT_EQ(doc.GetGrid().Get(1, firstRow)->GetName(), "c0");
 }
 
 TEST_F(LadderDrawTest, RefreshValuesMovesTheStepIcon) {
