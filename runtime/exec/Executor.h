@@ -272,10 +272,13 @@ private:
     void TranslateProject();
     bool Unwinds() const;
     bool Attend();
+    // Runs body and every translated body it calls in one loop: a call
+    // keeps its caller's place in a record of m_calls and enters the
+    // callee's operations; nothing of it recurses on the thread's stack.
     void RunTranslated(const exec::CTranslatedBody& body);
-    void RunOperations(const exec::CTranslatedBody& body, bool& stepPending);
-    void CallTranslated(const exec::TCallSite& site, uint32_t base, uint32_t callerFrame, uint32_t instanceData,
-                        int depth);
+    struct CallRecord;
+    bool EnterCallee(const exec::TCallSite& site, int depth, uint32_t instanceData, CallRecord& record);
+    void LeaveCallee(const CallRecord& record);
     bool CallsTranslated(const exec::TCallSite& site, int depth) const;
     // Instruction-list bodies (ExecutorIl.cpp). A record of the result
     // list: a cell's eight value bytes, its flag and its type.
@@ -382,6 +385,33 @@ private:
     // The callee's body as a translated call site found it (none: RunPou
     // looks it up).
     const exec::CTranslatedBody* m_pNextBody = nullptr;
+    // The registers of the translated bodies under way, each body's from
+    // the one its caller ends at (m_nRegisterTop); every call raises the
+    // nesting count, so kMaxNesting + 1 bodies' worth is all there can be.
+    static constexpr uint32_t kRegisterCells = (kMaxNesting + 1) * exec::CTranslatedBody::kMaxRegisters;
+    std::unique_ptr<uint64_t[]> m_pRegisters;
+    uint32_t m_nRegisterTop = 0;
+    // What a call from a translated body into a translated one keeps of
+    // the caller while the callee runs, and what its return undoes.
+    struct CallRecord {
+        const exec::CTranslatedBody* body = nullptr;  // the caller's
+        const exec::TOp* pc = nullptr;                // where it goes on
+        uint32_t registers = 0;                       // its first register
+        int depth = 0;                                // the nesting count it runs at
+        int64_t labelsUpTo = -1;                      // an instruction list's labels recorded
+        bool stepPending = false;                     // an instruction list's step under way
+        size_t ilBase = 0;                            // the result list's base its own caller had
+        uint32_t base = 0;                            // the callee's frame base
+        uint32_t callerFrame = 0;                     // the frame base to go back to
+        uint32_t blockTop = 0;                        // a block call's top before its frame
+        bool block = false;
+        Frame frame;                                  // the caller's variables
+        ValueCell* areaCells[3] = {};                 // and its areas as the loop holds them
+        int64_t areaRoom[3] = {};
+        uint32_t areaHandle[3] = {};
+    };
+    // The callers of the translated bodies under way, the innermost last.
+    std::vector<CallRecord> m_calls;
     ValueCell m_scratch{};  // stands in for a top cell when the stack has none
 
     CProgramInstance* m_pInstance = nullptr;

@@ -1,6 +1,11 @@
 // Running translated bodies: one flat loop over the operations (computed
 // goto under g++ and clang, a switch elsewhere), the expression values in
-// registers, calls through RunPou as the interpreter makes them. Before
+// registers. A call into a translated body enters the callee's operations
+// in the same loop: the caller's place goes into a record of the executor's
+// call list and comes back at the callee's end, so calls nest without
+// recursing on the thread's stack; a callee without a translated form, or
+// one that would reach past the nesting bound, goes through RunPou as the
+// interpreter calls it. Before
 // every statement and at every turn of a loop one test of the attention
 // word (the shared run event set, this executor's state 0, nothing to
 // unwind) decides whether the slow path runs: the wait on the run event
@@ -113,30 +118,40 @@ bool CExecutor::Attend() {
     return !Unwinds();
 }
 
-// A call from a translated body into a translated body: what RunPou does
-// for it, without what only the interpreter needs. The frame at base was
-// pushed by the caller; callerFrame is the frame base it holds.
-void CExecutor::CallTranslated(const TCallSite& site, uint32_t base, uint32_t callerFrame, uint32_t instanceData,
-                               int depth) {
+// A call from a translated body into a translated body, up to the
+// callee's first operation: what RunPou does for it, without what only the
+// interpreter needs. The frame at record.base was pushed by the caller;
+// record.callerFrame is the frame base it holds. True when the callee's
+// body is to run; otherwise the call is over (beyond the nesting bound, at
+// a stop, or its locals found no room) and its frame gone.
+bool CExecutor::EnterCallee(const TCallSite& site, int depth, uint32_t instanceData, CallRecord& record) {
     const CTranslatedBody& body = *site.body;
-    if (ValueCell* ret = m_stack.Cell(base + CallFrame::kReturnPosition))
+    record.depth = depth;
+    if (ValueCell* ret = m_stack.Cell(record.base + CallFrame::kReturnPosition))
         ret->SetHandle(MakeHandle(CellArea::Code, site.cursor));
     m_nDepth = depth + site.depth + 1;
-    if (m_nDepth > kMaxNesting) {
+    if (m_nDepth > kMaxNesting || m_nRegisterTop + static_cast<uint32_t>(body.registers) > kRegisterCells) {
         AbortCycle(reStackOverflow);
     } else if (!Unwinds()) {
-        const Frame caller = m_frame;
-        EnterFrame(base, instanceData);
-        if (PushLocals(*body.pou)) RunTranslated(body);
-        if (m_nUnwind == uwBody) m_nUnwind = uwNone;
-        m_frame = caller;
+        record.frame = m_frame;
+        EnterFrame(record.base, instanceData);
+        if (PushLocals(*body.pou)) return true;
+        m_frame = record.frame;
     }
-    m_nDepth = depth;
-    m_stack.SetTop(base);
-    m_stack.SetFrame(callerFrame);
+    LeaveCallee(record);
+    return false;
 }
 
-// Whether a call site's callee runs by CallTranslated: a translated body
+// The return of a call from a translated body: the nesting count, the top
+// and the frame base of the caller.
+void CExecutor::LeaveCallee(const CallRecord& record) {
+    m_nDepth = record.depth;
+    m_stack.SetTop(record.base);
+    m_stack.SetFrame(record.callerFrame);
+    if (record.block) m_stack.SetTop(record.blockTop);
+}
+
+// Whether a call site's callee runs in the caller's loop: a translated body
 // whose deepest nesting stays within the bound there.
 bool CExecutor::CallsTranslated(const TCallSite& site, int depth) const {
     return site.body && site.body->ok && m_bTranslate && !m_bDebug && site.body->pou->IsPou() &&
@@ -145,41 +160,46 @@ bool CExecutor::CallsTranslated(const TCallSite& site, int depth) const {
 
 // An instruction-list body keeps its results above its caller's, as
 // RunInstructionList does; the step of its last instruction ends with it.
-void CExecutor::RunTranslated(const CTranslatedBody& body) {
-    bool stepPending = false;
-    if (!body.instructionList) {
-        RunOperations(body, stepPending);
-        return;
+void CExecutor::RunTranslated(const CTranslatedBody& entry) {
+    if (!m_pRegisters) {
+        m_pRegisters = std::make_unique_for_overwrite<uint64_t[]>(kRegisterCells);
+        m_calls.reserve(kMaxNesting + 1);
     }
-    const size_t callerBase = m_nIlBase;
-    m_nIlBase = m_ilResults.size();
-    RunOperations(body, stepPending);
-    if (stepPending) CheckStep();
-    m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase), m_ilResults.end());
-    m_nIlBase = callerBase;
-}
+    const size_t callers = m_calls.size();  // the records of the loops outside this one
+    const uint32_t firstRegister = m_nRegisterTop;
+    if (firstRegister + static_cast<uint32_t>(entry.registers) > kRegisterCells) return AbortCycle(reStackOverflow);
+    uint64_t* const registers = m_pRegisters.get();
 
-// stepPending: an instruction list's instruction under way runs as a step.
-void CExecutor::RunOperations(const CTranslatedBody& body, bool& stepPending) {
-    uint64_t R[CTranslatedBody::kMaxRegisters];
-    int64_t labelsUpTo = -1;  // an instruction list's labels are recorded up to this operation
-    const TOp* const ops = body.ops.data();
-    const TCaseRow* const rows = body.rows.data();
-    const int depth = m_nDepth;
+    // The body that runs: its operations, registers and nesting count.
+    const CTranslatedBody* body = &entry;
+    const TOp* ops = body->ops.data();
+    const TCaseRow* rows = body->rows.data();
+    uint64_t* R = registers + firstRegister;
+    m_nRegisterTop = firstRegister + static_cast<uint32_t>(body->registers);
+    int depth = m_nDepth;
+    int64_t labelsUpTo = -1;   // an instruction list's labels are recorded up to this operation
+    bool stepPending = false;  // an instruction list's instruction under way runs as a step
+    size_t ilBase = m_nIlBase;  // the result list's base when the body ends
+    if (body->instructionList) m_nIlBase = m_ilResults.size();
     const CCodeReader::Place place = m_reader.GetPlace();
+    CallRecord call;  // a call's record while it is entered
+    const CTranslatedBody* callee = nullptr;
 
     // Where each area's cells begin and how many there are from there.
     ValueCell* base[3];
     int64_t room[3];
     uint32_t handle[3];
-    base[kAreaFrame] = m_frame.cells;
-    room[kAreaFrame] = m_frame.room;
-    handle[kAreaFrame] = m_stack.HandleOf(m_stack.GetFrame());
-    base[kAreaInstance] = m_frame.instanceCells;
-    room[kAreaInstance] = m_frame.instanceRoom;
-    handle[kAreaInstance] = m_frame.instanceData;
-    base[kAreaGlobals] = AreaCells(kAreaGlobals, room[kAreaGlobals]);
-    handle[kAreaGlobals] = m_pGlobals ? m_pGlobals->HandleOf(m_pGlobals->GetFrame()) : kNullHandle;
+    auto findAreas = [&] {
+        base[kAreaFrame] = m_frame.cells;
+        room[kAreaFrame] = m_frame.room;
+        handle[kAreaFrame] = m_stack.HandleOf(m_stack.GetFrame());
+        base[kAreaInstance] = m_frame.instanceCells;
+        room[kAreaInstance] = m_frame.instanceRoom;
+        handle[kAreaInstance] = m_frame.instanceData;
+        base[kAreaGlobals] = AreaCells(kAreaGlobals, room[kAreaGlobals]);
+        handle[kAreaGlobals] = m_pGlobals ? m_pGlobals->HandleOf(m_pGlobals->GetFrame()) : kNullHandle;
+    };
+    findAreas();
     auto cellOf = [&](const TOp& op) -> ValueCell* {
         const int64_t at = op.x;
         return at >= 0 && at + op.y <= room[op.b] ? base[op.b] + at : nullptr;
@@ -254,9 +274,9 @@ next:
     switch (op->code) {
 #endif
 
-    CASE(opEnd) { return; }
+    CASE(opEnd) { goto bodyEnd; }
     CASE(opStmt) {
-        if (attention() && !Attend()) return;
+        if (attention() && !Attend()) goto bodyEnd;
         if (m_bCountStatements) ++m_nStatements;
         NEXT;
     }
@@ -264,13 +284,13 @@ next:
         // As the interpreter's loops: a stop ends them, then the wait; what
         // a stop during the wait ends is the loop's next statement.
         if (attention()) {
-            if (Unwinds()) return;
+            if (Unwinds()) goto bodyEnd;
             WaitRunEvent();
         }
         NEXT;
     }
     CASE(opUnwindCheck) {
-        if (Unwinds()) return;
+        if (Unwinds()) goto bodyEnd;
         NEXT;
     }
     CASE(opJump) {
@@ -482,7 +502,7 @@ next:
         ValueCell* cell = m_stack.PushCell();
         if (!cell) {
             AbortCycle(reNone);  // 76 is the stack's own report
-            return;
+            goto bodyEnd;
         }
         std::memcpy(cell->m_value, &R[OP.a], sizeof cell->m_value);
         cell->m_flag = 0;
@@ -495,7 +515,7 @@ next:
     CASE(opPushDefaults) {
         if (!m_stack.PushDefaults(*static_cast<const CRuntimeNode*>(OP.p))) {
             AbortCycle(reNone);
-            return;
+            goto bodyEnd;
         }
         NEXT;
     }
@@ -511,7 +531,7 @@ next:
         const uint32_t first = m_stack.Top() + 1;
         if (!m_stack.PushDefaults(*types.node)) {
             AbortCycle(reNone);
-            return;
+            goto bodyEnd;
         }
         Store(types.target, m_stack.HandleOf(first), types.source, value);
         NEXT;
@@ -530,7 +550,7 @@ next:
         R[OP.a] = m_stack.Top() + 1;
         if (!m_stack.PushFrame(kNullHandle)) {
             AbortCycle(reNone);
-            return;
+            goto bodyEnd;
         }
         NEXT;
     }
@@ -538,16 +558,21 @@ next:
         const TCallSite& site = *static_cast<const TCallSite*>(OP.p);
         const uint32_t frame = static_cast<uint32_t>(R[OP.a]);
         if (CallsTranslated(site, depth)) {
-            const uint32_t callerFrame = m_stack.GetFrame();
+            call.base = frame;
+            call.callerFrame = m_stack.GetFrame();
+            call.block = false;
             m_stack.SetFrame(frame);
-            CallTranslated(site, frame, callerFrame, kNullHandle, depth);  // leaves the result cell on top
+            if (EnterCallee(site, depth, kNullHandle, call)) {
+                callee = site.body;
+                goto enterBody;  // its return leaves the result cell on top
+            }
         } else {
             m_stack.SetFrame(frame);
             enter(site);
             RunPou(*site.node);
             leave();
         }
-        if (Unwinds()) return;
+        if (Unwinds()) goto bodyEnd;
         NEXT;
     }
     CASE(opBuiltinBegin) {
@@ -559,7 +584,7 @@ next:
         const uint32_t result = static_cast<uint32_t>(R[OP.a]);
         if (m_stack.Top() < result) {
             PushInt(0);
-            if (m_nUnwind != uwNone) return;
+            if (m_nUnwind != uwNone) goto bodyEnd;
         }
         if (site.node->m_pfnBuiltin) site.node->m_pfnBuiltin(m_stack);
         m_stack.SetTop(result);
@@ -572,20 +597,26 @@ next:
             const uint32_t top = m_stack.Top();
             if (!m_stack.PushFrame(address)) {
                 AbortCycle(reNone);
-                return;
+                goto bodyEnd;
             }
             if (CallsTranslated(site, depth)) {
-                const uint32_t callerFrame = m_stack.GetFrame();
+                call.base = top + 1;
+                call.callerFrame = m_stack.GetFrame();
+                call.block = true;
+                call.blockTop = top;
                 m_stack.SetFrame(top + 1);
-                CallTranslated(site, top + 1, callerFrame, address, depth);
+                if (EnterCallee(site, depth, address, call)) {
+                    callee = site.body;
+                    goto enterBody;
+                }
             } else {
                 m_stack.SetFrame(top + 1);
                 enter(site);
                 RunPou(*site.node);
                 leave();
+                m_stack.SetTop(top);
             }
-            m_stack.SetTop(top);
-            if (Unwinds()) return;
+            if (Unwinds()) goto bodyEnd;
         }
         NEXT;
     }
@@ -688,13 +719,13 @@ next:
         // The loop's test of RunInstructionList first, then the step of the
         // instruction before and the wait.
         if (stepPending || attention()) {
-            if (Unwinds()) return;
+            if (Unwinds()) goto bodyEnd;
             if (stepPending) {
                 stepPending = false;
                 CheckStep();
             }
             bool stepping = false;
-            if (!AwaitInstruction(stepping) || Unwinds()) return;
+            if (!AwaitInstruction(stepping) || Unwinds()) goto bodyEnd;
             stepPending = stepping;
         }
         if (m_bCountStatements) ++m_nStatements;
@@ -708,7 +739,7 @@ next:
         if (labelsUpTo < OP.x) {
             stepPending = false;
             ReportError(reNoIlInstruction);
-            return;
+            goto bodyEnd;
         }
         pc = ops + OP.x;
         NEXT;
@@ -716,7 +747,7 @@ next:
     CASE(opIlNotRun) {
         if (OP.a) stepPending = false;
         ReportError(reNoIlInstruction);
-        return;
+        goto bodyEnd;
     }
     CASE(opIlLoad) {
         PushResult(R[OP.a], 0, static_cast<const CRuntimeType*>(OP.p));
@@ -748,9 +779,76 @@ next:
 
 #if !defined(__GNUC__)
     default:
-        return;
+        goto bodyEnd;
     }
 #endif
+
+    // A call enters its callee's operations: the caller's place into its
+    // record, the callee's registers above the caller's.
+enterBody:
+    call.body = body;
+    call.pc = pc;
+    call.registers = static_cast<uint32_t>(R - registers);
+    call.labelsUpTo = labelsUpTo;
+    call.stepPending = stepPending;
+    call.ilBase = ilBase;
+    for (int area = 0; area < 3; ++area) {
+        call.areaCells[area] = base[area];
+        call.areaRoom[area] = room[area];
+        call.areaHandle[area] = handle[area];
+    }
+    m_calls.push_back(call);
+    body = callee;
+    ops = body->ops.data();
+    rows = body->rows.data();
+    pc = ops;
+    R = registers + m_nRegisterTop;
+    m_nRegisterTop += static_cast<uint32_t>(body->registers);
+    depth = m_nDepth;
+    labelsUpTo = -1;
+    stepPending = false;
+    ilBase = m_nIlBase;
+    if (body->instructionList) m_nIlBase = m_ilResults.size();
+    findAreas();
+    NEXT;
+
+    // A body ends: an instruction list's last step and its results go, and
+    // the caller goes on after its call, unless the cycle or a stop unwinds
+    // it too.
+bodyEnd:
+    if (body->instructionList) {
+        if (stepPending) CheckStep();
+        m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase), m_ilResults.end());
+    }
+    m_nIlBase = ilBase;
+    if (m_calls.size() == callers) {
+        m_nRegisterTop = firstRegister;
+        return;
+    }
+    {
+        const CallRecord& caller = m_calls.back();
+        if (m_nUnwind == uwBody) m_nUnwind = uwNone;  // a fault ends the callee only
+        m_frame = caller.frame;
+        LeaveCallee(caller);
+        body = caller.body;
+        ops = body->ops.data();
+        rows = body->rows.data();
+        pc = caller.pc;
+        R = registers + caller.registers;
+        m_nRegisterTop = caller.registers + static_cast<uint32_t>(body->registers);
+        depth = caller.depth;
+        labelsUpTo = caller.labelsUpTo;
+        stepPending = caller.stepPending;
+        ilBase = caller.ilBase;
+        for (int area = 0; area < 3; ++area) {
+            base[area] = caller.areaCells[area];
+            room[area] = caller.areaRoom[area];
+            handle[area] = caller.areaHandle[area];
+        }
+        m_calls.pop_back();
+    }
+    if (Unwinds()) goto bodyEnd;
+    NEXT;
 #undef CASE
 #undef NEXT
 #undef OP

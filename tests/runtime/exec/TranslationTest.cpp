@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <pthread.h>
 #include <iterator>
 #include <random>
 #include <string>
@@ -88,6 +89,83 @@ TEST(TranslationTest, MixedProgramsRunTheSame) {
         EXPECT_GE(run.translated, 1u);
         EXPECT_EQ(run.refused, 0u);
     }
+}
+
+// A chain of functions, each calling the one before it: F0 gives its
+// input, Fk gives F(k-1) of it plus 1, and through a function block every
+// tenth link, so both kinds of call nest.
+std::string CallChain(int links) {
+    std::string text = "FUNCTION F0 : DINT VAR_INPUT n : DINT; END_VAR F0 := n; END_FUNCTION\n";
+    for (int k = 1; k < links; ++k) {
+        const std::string name = "F" + std::to_string(k);
+        const std::string before = "F" + std::to_string(k - 1);
+        if (k % 10 == 0) {
+            text += "FUNCTION_BLOCK B" + std::to_string(k) + " VAR_INPUT n : DINT; END_VAR VAR_OUTPUT q : DINT; END_VAR\n"
+                    "q := " + before + "(n) + 1; END_FUNCTION_BLOCK\n";
+            text += "FUNCTION " + name + " : DINT VAR_INPUT n : DINT; END_VAR VAR b : B" + std::to_string(k) +
+                    "; END_VAR\nb(n := n); " + name + " := b.q; END_FUNCTION\n";
+        } else {
+            text += "FUNCTION " + name + " : DINT VAR_INPUT n : DINT; END_VAR " + name + " := " + before +
+                    "(n) + 1; END_FUNCTION\n";
+        }
+    }
+    return text;
+}
+
+// Calls nested up to the nesting bound and past it: the translated form
+// runs the chain in its own loop, leaves the same cells and ends at the
+// same point with the same code (76) where the chain goes too deep.
+TEST(TranslationTest, DeepCallChainsRunTheSame) {
+    const std::string chain = CallChain(140);
+    struct Case {
+        int link;
+        double y;  // after the first cycle
+        std::vector<int32_t> codes;
+    };
+    for (const Case& c : {Case{1, 2, {}}, Case{10, 11, {}}, Case{55, 56, {}}, Case{99, 100, {}},
+                          Case{120, 121, {}}, Case{139, 0, {reStackOverflow}}}) {
+        SCOPED_TRACE(c.link);
+        const std::string body = "x := x + 1; y := F" + std::to_string(c.link) + "(x); z := z + 1;";
+        const std::string text = Program("x : DINT; y : DINT; z : DINT;", body, chain);
+        const SideBySideRun run = RunSideBySide(text, "p", 3);
+        EXPECT_EQ(run.refused, 0u);
+        LoadedProject project(text);
+        ASSERT_TRUE(project.Ok()) << project.Failure();
+        auto instance = project.Instance("p");
+        ASSERT_NE(instance, nullptr);
+        instance->RunCycle();
+        EXPECT_EQ(Number(*instance, "p.y"), c.y);
+        EXPECT_EQ(Number(*instance, "p.z"), c.codes.empty() ? 1.0 : 0.0);
+        EXPECT_EQ(project.errors.Codes(), c.codes);
+    }
+}
+
+// The translated form's calls take no room on the thread's stack: a chain
+// of calls as deep as the nesting bound allows runs on a thread with a
+// small stack, which a body that recursed for every call would overflow.
+TEST(TranslationTest, DeepCallChainsNeedNoThreadStack) {
+    const std::string chain = CallChain(100);
+    LoadedProject project(Program("x : DINT; y : DINT;", "x := x + 1; y := F99(x);", chain));
+    ASSERT_TRUE(project.Ok()) << project.Failure();
+    auto instance = project.Instance("p");
+    ASSERT_NE(instance, nullptr);
+    instance->RunCycle();  // the first cycle, on this thread, prepares the types
+    ASSERT_EQ(Number(*instance, "p.y"), 100.0);
+    ASSERT_TRUE(project.errors.Codes().empty());
+
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        static_cast<CProgramInstance*>(argument)->RunCycle();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, instance.get()), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(Number(*instance, "p.y"), 101.0);
+    EXPECT_TRUE(project.errors.Codes().empty());
 }
 
 // Bodies that are not the compiler's: what the interpreter does with them,
