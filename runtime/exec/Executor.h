@@ -270,15 +270,15 @@ private:
     };
     void TranslatePending();
     void TranslateProject();
-    bool Unwinds() const;
+    bool Unwinds() const { return m_nUnwind != uwNone || GetState() == rsStop; }
     bool Attend();
     // Runs body and every translated body it calls in one loop: a call
     // keeps its caller's place in a record of m_calls and enters the
     // callee's operations; nothing of it recurses on the thread's stack.
     void RunTranslated(const exec::CTranslatedBody& body);
     struct CallRecord;
-    bool EnterCallee(const exec::TCallSite& site, int depth, uint32_t instanceData, CallRecord& record);
-    void LeaveCallee(const CallRecord& record);
+    bool EnterCallee(const exec::TCallSite& site, int depth, uint32_t instanceData, const CallRecord& call);
+    void LeaveCallee(const CallRecord& call);
     bool CallsTranslated(const exec::TCallSite& site, int depth) const;
     // Instruction-list bodies (ExecutorIl.cpp). A record of the result
     // list: a cell's eight value bytes, its flag and its type.
@@ -396,19 +396,17 @@ private:
     struct CallRecord {
         const exec::CTranslatedBody* body = nullptr;  // the caller's
         const exec::TOp* pc = nullptr;                // where it goes on
-        uint32_t registers = 0;                       // its first register
-        int depth = 0;                                // the nesting count it runs at
         int64_t labelsUpTo = -1;                      // an instruction list's labels recorded
-        bool stepPending = false;                     // an instruction list's step under way
         size_t ilBase = 0;                            // the result list's base its own caller had
+        Frame frame;                                  // the caller's variables
+        uint32_t registers = 0;                       // its first register
+        uint32_t frameHandle = 0;                     // its frame base as a handle
         uint32_t base = 0;                            // the callee's frame base
         uint32_t callerFrame = 0;                     // the frame base to go back to
         uint32_t blockTop = 0;                        // a block call's top before its frame
+        int depth = 0;                                // the nesting count the caller runs at
         bool block = false;
-        Frame frame;                                  // the caller's variables
-        ValueCell* areaCells[3] = {};                 // and its areas as the loop holds them
-        int64_t areaRoom[3] = {};
-        uint32_t areaHandle[3] = {};
+        bool stepPending = false;                     // an instruction list's step under way
     };
     // The callers of the translated bodies under way, the innermost last.
     std::vector<CallRecord> m_calls;

@@ -155,15 +155,6 @@ bool CExecutor::PushLocals(const CRuntimeNode& pou) {
     return true;
 }
 
-// The cells a body's variables are found from: its frame's, its instance's.
-void CExecutor::EnterFrame(uint32_t base, uint32_t instanceData) {
-    m_frame.instanceData = instanceData;
-    m_frame.cells = m_stack.Cell(base);
-    m_frame.room = m_frame.cells ? CValueStack::kCellCount - base : 0;
-    m_frame.instanceCells = CellAt(instanceData);
-    m_frame.instanceRoom = m_frame.instanceCells ? CValueStack::kCellCount - HandleIndex(instanceData) : 0;
-}
-
 // The body of the POU that owns node's type (the program, the function, or
 // the block of an instance) runs in the frame that starts at the current
 // frame base; the return sets the top to that base, where a function's

@@ -144,6 +144,15 @@ inline ValueCell* CExecutor::AreaCells(uint8_t area, int64_t& room) {
     }
 }
 
+// The cells a body's variables are found from: its frame's, its instance's.
+inline void CExecutor::EnterFrame(uint32_t base, uint32_t instanceData) {
+    m_frame.instanceData = instanceData;
+    m_frame.cells = m_stack.Cell(base);
+    m_frame.room = m_frame.cells ? CValueStack::kCellCount - base : 0;
+    m_frame.instanceCells = CellAt(instanceData);
+    m_frame.instanceRoom = m_frame.instanceCells ? CValueStack::kCellCount - HandleIndex(instanceData) : 0;
+}
+
 // The cell of a scalar variable of the node table, as VariableCell finds it.
 inline ValueCell* CExecutor::ScalarCell(const NodeInfo& info) {
     int64_t room;

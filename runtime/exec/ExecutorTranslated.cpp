@@ -66,6 +66,7 @@ void CExecutor::TranslateProject() {
 
 const CTranslatedBody* CExecutor::TranslatedBodyOf(const CRuntimeNode* pou) {
     if (!m_pProject || !pou) return nullptr;
+    if (!m_bTypesReady) PrepareTypes();  // the translation needs the basic types (and makes every body)
     const CTranslatedBody* body = m_bodies.BodyOf(pou);
     TranslatePending();
     return body;
@@ -109,8 +110,6 @@ inline uint64_t Bits(const ValueCell& cell) {
 
 }  // namespace
 
-bool CExecutor::Unwinds() const { return m_nUnwind != uwNone || GetState() == rsStop; }
-
 // The slow path of the attention test: false when the body must end.
 bool CExecutor::Attend() {
     if (Unwinds()) return false;
@@ -120,40 +119,43 @@ bool CExecutor::Attend() {
 
 // A call from a translated body into a translated body, up to the
 // callee's first operation: what RunPou does for it, without what only the
-// interpreter needs. The frame at record.base was pushed by the caller;
-// record.callerFrame is the frame base it holds. True when the callee's
-// body is to run; otherwise the call is over (beyond the nesting bound, at
-// a stop, or its locals found no room) and its frame gone.
-bool CExecutor::EnterCallee(const TCallSite& site, int depth, uint32_t instanceData, CallRecord& record) {
+// interpreter needs. The frame at call.base was pushed by the caller;
+// call.callerFrame is the frame base it holds. True when the callee's body
+// is to run, with call's record (and the caller's variables) at the end of
+// m_calls; otherwise the call is over (beyond the nesting bound, at a stop,
+// or its locals found no room) and its frame gone.
+inline bool CExecutor::EnterCallee(const TCallSite& site, int depth, uint32_t instanceData, const CallRecord& call) {
     const CTranslatedBody& body = *site.body;
-    record.depth = depth;
-    if (ValueCell* ret = m_stack.Cell(record.base + CallFrame::kReturnPosition))
+    if (ValueCell* ret = m_stack.Cell(call.base + CallFrame::kReturnPosition))
         ret->SetHandle(MakeHandle(CellArea::Code, site.cursor));
     m_nDepth = depth + site.depth + 1;
     if (m_nDepth > kMaxNesting || m_nRegisterTop + static_cast<uint32_t>(body.registers) > kRegisterCells) {
         AbortCycle(reStackOverflow);
     } else if (!Unwinds()) {
+        CallRecord& record = m_calls.emplace_back(call);
         record.frame = m_frame;
-        EnterFrame(record.base, instanceData);
-        if (PushLocals(*body.pou)) return true;
+        record.depth = depth;
+        EnterFrame(call.base, instanceData);
+        if (!body.pou->m_pFirstLocal || PushLocals(*body.pou)) return true;
         m_frame = record.frame;
+        m_calls.pop_back();
     }
-    LeaveCallee(record);
+    m_nDepth = depth;
+    LeaveCallee(call);
     return false;
 }
 
-// The return of a call from a translated body: the nesting count, the top
-// and the frame base of the caller.
-void CExecutor::LeaveCallee(const CallRecord& record) {
-    m_nDepth = record.depth;
-    m_stack.SetTop(record.base);
-    m_stack.SetFrame(record.callerFrame);
-    if (record.block) m_stack.SetTop(record.blockTop);
+// The return of a call from a translated body: the top and the frame base
+// of the caller.
+inline void CExecutor::LeaveCallee(const CallRecord& call) {
+    m_stack.SetTop(call.base);
+    m_stack.SetFrame(call.callerFrame);
+    if (call.block) m_stack.SetTop(call.blockTop);
 }
 
 // Whether a call site's callee runs in the caller's loop: a translated body
 // whose deepest nesting stays within the bound there.
-bool CExecutor::CallsTranslated(const TCallSite& site, int depth) const {
+inline bool CExecutor::CallsTranslated(const TCallSite& site, int depth) const {
     return site.body && site.body->ok && m_bTranslate && !m_bDebug && site.body->pou->IsPou() &&
            depth + site.depth + 1 + site.body->depth <= kMaxNesting;
 }
@@ -182,27 +184,34 @@ void CExecutor::RunTranslated(const CTranslatedBody& entry) {
     size_t ilBase = m_nIlBase;  // the result list's base when the body ends
     if (body->instructionList) m_nIlBase = m_ilResults.size();
     const CCodeReader::Place place = m_reader.GetPlace();
-    CallRecord call;  // a call's record while it is entered
     const CTranslatedBody* callee = nullptr;
 
     // Where each area's cells begin and how many there are from there.
     ValueCell* base[3];
     int64_t room[3];
     uint32_t handle[3];
-    auto findAreas = [&] {
+    // The frame's and the instance's, as the body's variables lie; the
+    // globals' stay for every body.
+    auto frameAreas = [&] {
         base[kAreaFrame] = m_frame.cells;
         room[kAreaFrame] = m_frame.room;
         handle[kAreaFrame] = m_stack.HandleOf(m_stack.GetFrame());
         base[kAreaInstance] = m_frame.instanceCells;
         room[kAreaInstance] = m_frame.instanceRoom;
         handle[kAreaInstance] = m_frame.instanceData;
-        base[kAreaGlobals] = AreaCells(kAreaGlobals, room[kAreaGlobals]);
-        handle[kAreaGlobals] = m_pGlobals ? m_pGlobals->HandleOf(m_pGlobals->GetFrame()) : kNullHandle;
     };
-    findAreas();
+    frameAreas();
+    base[kAreaGlobals] = AreaCells(kAreaGlobals, room[kAreaGlobals]);
+    handle[kAreaGlobals] = m_pGlobals ? m_pGlobals->HandleOf(m_pGlobals->GetFrame()) : kNullHandle;
     auto cellOf = [&](const TOp& op) -> ValueCell* {
         const int64_t at = op.x;
         return at >= 0 && at + op.y <= room[op.b] ? base[op.b] + at : nullptr;
+    };
+    // The value of the one-cell index variable of opElemAddressV and
+    // opElemLoadV (b area, x offset), as opLoadVar loads it.
+    auto indexValue = [&](const TOp& op) -> uint64_t {
+        const int64_t at = op.x;
+        return at >= 0 && at + 1 <= room[op.b] ? Bits(base[op.b][at]) : 0;
     };
     // A variable's value as opLoadVar loads it.
     auto variable = [&](const TOp& op) -> uint64_t {
@@ -218,21 +227,43 @@ void CExecutor::RunTranslated(const CTranslatedBody& entry) {
     };
     auto leave = [&]() { m_nDepth = depth; };
     // A variable's element or member as opAddress and opIndex or opMember
-    // find it one after the other.
-    auto element = [&](const TOp& op) {
-        const TSelection& s = *static_cast<const TSelection*>(op.p);
-        const uint32_t first = OffsetHandle(handle[s.area], s.offset, s.cells);
-        int64_t index = Int(R[op.b]);
+    // find it one after the other; straight from the area's cells where
+    // the selection cannot leave them.
+    auto elementIndex = [&](const TSelection& s, int32_t value) {
+        int64_t index = value;
         if (index < s.low || index > s.high) {
             ReportError(reValueRange);
             index = index < s.low ? s.low : s.high;
         }
+        return index;
+    };
+    auto elementHandle = [&](const TSelection& s, int64_t index) {
+        const uint32_t first = OffsetHandle(handle[s.area], s.offset, s.cells);
         const int64_t stride = s.stride;
         return OffsetHandle(first, (index - s.low) * stride, stride > 0 ? stride : 1);
     };
+    auto plain = [&](const TSelection& s) { return s.extent != 0 && s.extent <= room[s.area]; };
+    auto element = [&](const TOp& op, int32_t value) {
+        const TSelection& s = *static_cast<const TSelection*>(op.p);
+        const int64_t index = elementIndex(s, value);
+        if (plain(s)) return handle[s.area] + static_cast<uint32_t>(s.offset + (index - s.low) * s.stride);
+        return elementHandle(s, index);
+    };
+    auto elementCell = [&](const TOp& op, int32_t value) -> const ValueCell* {
+        const TSelection& s = *static_cast<const TSelection*>(op.p);
+        const int64_t index = elementIndex(s, value);
+        if (plain(s)) return base[s.area] + s.offset + (index - s.low) * s.stride;
+        return CellAt(elementHandle(s, index));
+    };
     auto member = [&](const TOp& op) {
         const TSelection& s = *static_cast<const TSelection*>(op.p);
+        if (plain(s)) return handle[s.area] + static_cast<uint32_t>(s.offset + s.stride);
         return OffsetHandle(OffsetHandle(handle[s.area], s.offset, s.cells), s.stride);
+    };
+    auto memberCell = [&](const TOp& op) -> const ValueCell* {
+        const TSelection& s = *static_cast<const TSelection*>(op.p);
+        if (plain(s)) return base[s.area] + s.offset + s.stride;
+        return CellAt(OffsetHandle(OffsetHandle(handle[s.area], s.offset, s.cells), s.stride));
     };
     // The attention word: the run event set, state 0, nothing to unwind.
     const std::atomic<bool>* eventSet = m_pRunEvent ? &m_pRunEvent->SetFlag() : nullptr;
@@ -255,7 +286,10 @@ void CExecutor::RunTranslated(const CTranslatedBody& entry) {
     X(opCallBlock) X(opResult) X(opElemAddress) X(opElemLoad) X(opMemberAddress) X(opMemberLoad)                 \
     X(opStoreAtInt) X(opStoreAtReal) X(opAddIK) X(opSubIK) X(opMulIK) X(opCmpIK) X(opAddIV) X(opSubIV) X(opMulIV)  \
     X(opCmpIV) X(opAddDK) X(opSubDK) X(opMulDK) X(opAddDV) X(opSubDV) X(opMulDV) X(opIlInstr) X(opIlLabel)        \
-    X(opIlJumpAhead) X(opIlNotRun) X(opIlLoad) X(opIlLogic) X(opIlLogicLd) X(opIlStore)
+    X(opIlJumpAhead) X(opIlNotRun) X(opIlLoad) X(opIlLogic) X(opIlLogicLd) X(opIlStore) X(opAddVarK)           \
+    X(opJumpNotLtIK) X(opJumpNotGtIK) X(opJumpNotLeIK) X(opJumpNotGeIK) X(opJumpNotEqIK) X(opJumpNotNeIK)         \
+    X(opJumpNotLtIV) X(opJumpNotGtIV) X(opJumpNotLeIV) X(opJumpNotGeIV) X(opJumpNotEqIV) X(opJumpNotNeIV)         \
+    X(opElemAddressV) X(opElemLoadV)
 #define PLC_LABEL(name) &&L_##name,
     static void* const kLabels[] = {PLC_OPS(PLC_LABEL)};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount, "a label for every operation");
@@ -558,9 +592,9 @@ next:
         const TCallSite& site = *static_cast<const TCallSite*>(OP.p);
         const uint32_t frame = static_cast<uint32_t>(R[OP.a]);
         if (CallsTranslated(site, depth)) {
+            CallRecord call;
             call.base = frame;
             call.callerFrame = m_stack.GetFrame();
-            call.block = false;
             m_stack.SetFrame(frame);
             if (EnterCallee(site, depth, kNullHandle, call)) {
                 callee = site.body;
@@ -600,6 +634,7 @@ next:
                 goto bodyEnd;
             }
             if (CallsTranslated(site, depth)) {
+                CallRecord call;
                 call.base = top + 1;
                 call.callerFrame = m_stack.GetFrame();
                 call.block = true;
@@ -626,11 +661,11 @@ next:
         NEXT;
     }
     CASE(opElemAddress) {
-        R[OP.a] = element(OP);
+        R[OP.a] = element(OP, Int(R[OP.b]));
         NEXT;
     }
     CASE(opElemLoad) {
-        const ValueCell* cell = CellAt(element(OP));
+        const ValueCell* cell = elementCell(OP, Int(R[OP.b]));
         R[OP.a] = cell ? Bits(*cell) : 0;
         NEXT;
     }
@@ -639,7 +674,7 @@ next:
         NEXT;
     }
     CASE(opMemberLoad) {
-        const ValueCell* cell = CellAt(member(OP));
+        const ValueCell* cell = memberCell(OP);
         R[OP.a] = cell ? Bits(*cell) : 0;
         NEXT;
     }
@@ -777,6 +812,53 @@ next:
         NEXT;
     }
 
+    CASE(opElemAddressV) {
+        R[OP.a + 1] = indexValue(OP);
+        R[OP.a] = element(OP, Int(R[OP.a + 1]));
+        ++pc;
+        NEXT;
+    }
+    CASE(opElemLoadV) {
+        R[OP.a + 1] = indexValue(OP);
+        const ValueCell* cell = elementCell(OP, Int(R[OP.a + 1]));
+        R[OP.a] = cell ? Bits(*cell) : 0;
+        ++pc;
+        NEXT;
+    }
+    CASE(opAddVarK) {
+        ValueCell* cell = cellOf(OP);
+        const int32_t value = WrapAdd(cell ? cell->GetInt() : 0, OP.z);
+        R[OP.a] = FromInt(value);
+        if (cell) {
+            if (cell->GetInt() != value) cell->m_flag = 1;
+            cell->SetInt(value);
+        }
+        pc += 2;
+        NEXT;
+    }
+    // The comparison's result stays in its register, as the two operations
+    // would leave it; the jump operation behind is passed over.
+#define PLC_JUMP_NOT(name, compare, operand, target) \
+    CASE(name) {                                     \
+        const bool holds = Int(R[OP.a]) compare (operand); \
+        R[OP.a] = holds ? 1 : 0;                     \
+        pc = holds ? pc + 1 : ops + (target);        \
+        NEXT;                                        \
+    }
+    PLC_JUMP_NOT(opJumpNotLtIK, <, OP.x, OP.y)
+    PLC_JUMP_NOT(opJumpNotGtIK, >, OP.x, OP.y)
+    PLC_JUMP_NOT(opJumpNotLeIK, <=, OP.x, OP.y)
+    PLC_JUMP_NOT(opJumpNotGeIK, >=, OP.x, OP.y)
+    PLC_JUMP_NOT(opJumpNotEqIK, ==, OP.x, OP.y)
+    PLC_JUMP_NOT(opJumpNotNeIK, !=, OP.x, OP.y)
+    PLC_JUMP_NOT(opJumpNotLtIV, <, Int(variable(OP)), OP.z)
+    PLC_JUMP_NOT(opJumpNotGtIV, >, Int(variable(OP)), OP.z)
+    PLC_JUMP_NOT(opJumpNotLeIV, <=, Int(variable(OP)), OP.z)
+    PLC_JUMP_NOT(opJumpNotGeIV, >=, Int(variable(OP)), OP.z)
+    PLC_JUMP_NOT(opJumpNotEqIV, ==, Int(variable(OP)), OP.z)
+    PLC_JUMP_NOT(opJumpNotNeIV, !=, Int(variable(OP)), OP.z)
+#undef PLC_JUMP_NOT
+
 #if !defined(__GNUC__)
     default:
         goto bodyEnd;
@@ -785,19 +867,16 @@ next:
 
     // A call enters its callee's operations: the caller's place into its
     // record, the callee's registers above the caller's.
-enterBody:
+enterBody: {
+    CallRecord& call = m_calls.back();
     call.body = body;
     call.pc = pc;
     call.registers = static_cast<uint32_t>(R - registers);
+    call.frameHandle = handle[kAreaFrame];
     call.labelsUpTo = labelsUpTo;
     call.stepPending = stepPending;
     call.ilBase = ilBase;
-    for (int area = 0; area < 3; ++area) {
-        call.areaCells[area] = base[area];
-        call.areaRoom[area] = room[area];
-        call.areaHandle[area] = handle[area];
     }
-    m_calls.push_back(call);
     body = callee;
     ops = body->ops.data();
     rows = body->rows.data();
@@ -809,7 +888,7 @@ enterBody:
     stepPending = false;
     ilBase = m_nIlBase;
     if (body->instructionList) m_nIlBase = m_ilResults.size();
-    findAreas();
+    frameAreas();
     NEXT;
 
     // A body ends: an instruction list's last step and its results go, and
@@ -829,6 +908,7 @@ bodyEnd:
         const CallRecord& caller = m_calls.back();
         if (m_nUnwind == uwBody) m_nUnwind = uwNone;  // a fault ends the callee only
         m_frame = caller.frame;
+        m_nDepth = caller.depth;
         LeaveCallee(caller);
         body = caller.body;
         ops = body->ops.data();
@@ -840,11 +920,8 @@ bodyEnd:
         labelsUpTo = caller.labelsUpTo;
         stepPending = caller.stepPending;
         ilBase = caller.ilBase;
-        for (int area = 0; area < 3; ++area) {
-            base[area] = caller.areaCells[area];
-            room[area] = caller.areaRoom[area];
-            handle[area] = caller.areaHandle[area];
-        }
+        frameAreas();
+        handle[kAreaFrame] = caller.frameHandle;
         m_calls.pop_back();
     }
     if (Unwinds()) goto bodyEnd;

@@ -106,6 +106,18 @@ enum TOpCode : uint16_t {
     opIlLogic,     // a value, p its type, x 1 for AND: the current result with it
     opIlLogicLd,   // x 1 for ANDLD: the last two results into one
     opIlStore,     // a handle, p the target's type: the current result stored
+    // Sequences fused after translation; the operations they stand for stay
+    // in place behind them and are passed over.
+    opAddVarK,     // b area, x offset, y cells, z constant: an integer variable plus z stored back (3 operations)
+    // An integer comparison of register a with a constant (x) or a variable
+    // (b area, x offset, y cells), the jump when it fails to y (K) or z (V)
+    // (2 operations).
+    opJumpNotLtIK, opJumpNotGtIK, opJumpNotLeIK, opJumpNotGeIK, opJumpNotEqIK, opJumpNotNeIK,
+    opJumpNotLtIV, opJumpNotGtIV, opJumpNotLeIV, opJumpNotGeIV, opJumpNotEqIV, opJumpNotNeIV,
+    // opLoadVar of a one-cell index variable into register a + 1 (b area, x
+    // offset) and opElemAddress or opElemLoad into a through it (p) (2
+    // operations).
+    opElemAddressV, opElemLoadV,
     kOpCount,
 };
 
@@ -157,6 +169,7 @@ struct TSelection {
     int32_t low = 0;
     int32_t high = 0;
     int32_t stride = 0;  // an element's cells; the member's offset
+    int32_t extent = 0;  // the cells from the area's first that it reaches at most (0: unknown)
 };
 
 struct TCaseRow {

@@ -6,6 +6,7 @@
 // interpreter would end the body on a damaged stream makes the translator
 // refuse, and the POU runs on the interpreter.
 
+#include <algorithm>
 #include <span>
 
 #include "runtime/exec/ExecutorDetail.h"
@@ -69,6 +70,117 @@ struct Refusal {
     const char* why;
 };
 
+// The operations that other operations lead to: jump targets, CASE rows,
+// a label's place.
+std::vector<bool> JumpTargets(const CTranslatedBody& body) {
+    std::vector<bool> targets(body.ops.size() + 1, false);
+    auto mark = [&](int64_t at) {
+        if (at >= 0 && static_cast<size_t>(at) < targets.size()) targets[static_cast<size_t>(at)] = true;
+    };
+    for (const TOp& op : body.ops) {
+        switch (op.code) {
+        case opJump:
+        case opJumpNot1:
+        case opJumpIf1:
+        case opForTest:
+        case opForNext:
+        case opIlLabel:
+        case opIlJumpAhead:
+            mark(op.x);
+            break;
+        case opCase:
+            mark(op.z);
+            for (int32_t row = 0; row < op.y; ++row) {
+                const size_t at = static_cast<size_t>(op.x) + static_cast<size_t>(row);
+                if (at < body.rows.size()) mark(body.rows[at].target);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return targets;
+}
+
+// A comparison code's jump for a K or V comparison followed by opJumpNot1.
+uint16_t FusedJump(int32_t comparison, bool variable) {
+    int index;
+    switch (comparison) {
+    case tcLT: index = 0; break;
+    case tcGT: index = 1; break;
+    case tcLE: index = 2; break;
+    case tcGE: index = 3; break;
+    case tcNE: index = 5; break;
+    default: index = 4; break;  // anything else compares for equality
+    }
+    return static_cast<uint16_t>((variable ? opJumpNotLtIV : opJumpNotLtIK) + index);
+}
+
+// Folds common sequences into one operation at the place of their first:
+// "v := v + k" on an integer variable, an element selected by a plain
+// variable, and an integer comparison whose result only decides a jump. Nothing may lead into the middle of a
+// sequence; the operations after its first stay where they are, so that
+// every index (jumps, positions) keeps its meaning.
+void FuseSequences(CTranslatedBody& body) {
+    std::vector<TOp>& ops = body.ops;
+    const std::vector<bool> targets = JumpTargets(body);
+    for (size_t i = 0; i + 1 < ops.size(); ++i) {
+        TOp& first = ops[i];
+        const TOp& second = ops[i + 1];
+        if (targets[i + 1]) continue;
+        if (first.code == opLoadVar && i + 2 < ops.size() && !targets[i + 2] &&
+            (second.code == opAddIK || second.code == opSubIK) && second.a == first.a) {
+            const TOp& third = ops[i + 2];
+            if (third.code == opStoreInt && third.a == first.a && third.b == first.b && third.x == first.x &&
+                third.y == first.y) {
+                const uint32_t k = static_cast<uint32_t>(second.x);
+                first.code = opAddVarK;
+                first.z = static_cast<int32_t>(second.code == opAddIK ? k : 0u - k);
+                i += 2;
+                continue;
+            }
+        }
+        if (first.code == opLoadVar && first.y == 1 && (second.code == opElemAddress || second.code == opElemLoad) &&
+            second.b == first.a && second.a + 1 == first.a) {
+            const void* selection = second.p;
+            first.code = second.code == opElemAddress ? opElemAddressV : opElemLoadV;
+            first.a = second.a;
+            first.p = selection;
+            ++i;
+            continue;
+        }
+        if (second.code != opJumpNot1 || second.a != first.a) continue;
+        if (first.code == opCmpIK) {
+            const int32_t comparison = first.y;
+            first.code = FusedJump(comparison, false);
+            first.y = second.x;
+            ++i;
+        } else if (first.code == opCmpIV) {
+            const int32_t comparison = first.z;
+            first.code = FusedJump(comparison, true);
+            first.z = second.x;
+            ++i;
+        }
+    }
+}
+
+// The cells from its area's first cell that a selection reaches at most,
+// when every element (or the member) lies at offset + (index - low) *
+// stride (or offset + stride) from there, so that a check against the
+// area's room decides for any index; 0 when the handles must decide.
+int32_t PlainExtent(const TSelection& s, bool element) {
+    if (s.offset < 0 || s.cells < 1 || s.stride < 0) return 0;
+    int64_t last;  // the offset of the last cell the selection can name, plus 1
+    if (element) {
+        if (s.low > s.high) return 0;
+        last = int64_t{s.offset} + (int64_t{s.high} - s.low) * s.stride + (s.stride > 0 ? s.stride : 1);
+    } else {
+        last = int64_t{s.offset} + s.stride + 1;
+    }
+    const int64_t extent = std::max(last, int64_t{s.offset} + s.cells);
+    return extent <= CValueStack::kCellCount ? static_cast<int32_t>(extent) : 0;
+}
+
 // Operations emitted on a budget: a stream whose CASE rows lead into each
 // other could otherwise make its arms be translated again and again.
 constexpr size_t kOpsPerWord = 16;
@@ -88,6 +200,7 @@ public:
         Emit(opEnd);
         m_body.registers = m_maxRegister;
         m_body.depth = m_maxDepth;
+        FuseSequences(m_body);
     }
 
 private:
@@ -437,6 +550,7 @@ private:
             selection->stride = last.x;
             fused.code = opMemberAddress;
         }
+        selection->extent = PlainExtent(*selection, last.code == opIndex);
         fused.p = selection.get();
         m_body.selections.push_back(std::move(selection));
         ops.pop_back();
@@ -802,9 +916,20 @@ private:
         if (level <= lvAdditive && (m_nCode == PLUS || m_nCode == MINUS)) {
             const bool negate = m_nCode == MINUS;
             Advance();
+            const size_t start = Here();
             left = EvalPrimary(r);
             if (LevelOf(m_nCode) >= lvMultiplicative) left = EvalOperators(left, lvMultiplicative, r);
-            if (negate) Emit(HoldsDouble(left->Basic()) ? opNegD : opNegI, r);
+            if (negate) {
+                const bool real = HoldsDouble(left->Basic());
+                TOp& last = m_body.ops.back();
+                if (Here() == start + 1 && last.code == opConst && last.a == r) {
+                    // A negative literal: the constant negated here, as the operation would at run time.
+                    last.v = real ? std::bit_cast<uint64_t>(-std::bit_cast<double>(last.v))
+                                  : static_cast<uint32_t>(WrapNeg(static_cast<int32_t>(static_cast<uint32_t>(last.v))));
+                } else {
+                    Emit(real ? opNegD : opNegI, r);
+                }
+            }
         } else {
             left = EvalPrimary(r);
         }

@@ -82,18 +82,6 @@ bool CValueStack::PushReal(float value) {
     return true;
 }
 
-bool CValueStack::SetTop(uint32_t index) {
-    if (index > kLastCell) return false;
-    m_nTop = index;
-    return true;
-}
-
-uint32_t CValueStack::SetFrame(uint32_t index) {
-    uint32_t old = m_nFrame;
-    if (index <= kLastCell) m_nFrame = index;
-    return old;
-}
-
 bool CValueStack::PushFrame(uint32_t instanceData) {
     if (!Reserve(CallFrame::kCells)) return false;
     const uint32_t base = HandleOf(m_nFrame);

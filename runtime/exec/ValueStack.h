@@ -61,10 +61,18 @@ public:
 
     uint32_t Top() const { return m_nTop; }
     // False, and nothing moved, for an index outside the area.
-    bool SetTop(uint32_t index);
+    bool SetTop(uint32_t index) {
+        if (index > kLastCell) return false;
+        m_nTop = index;
+        return true;
+    }
     uint32_t GetFrame() const { return m_nFrame; }
     // Gives the old frame base; an index outside the area leaves it.
-    uint32_t SetFrame(uint32_t index);
+    uint32_t SetFrame(uint32_t index) {
+        const uint32_t old = m_nFrame;
+        if (index <= kLastCell) m_nFrame = index;
+        return old;
+    }
 
     // The five cells of a call frame: 0, frame base, frame base, 0 and the
     // instance-data handle; all five or, without room, none (76).

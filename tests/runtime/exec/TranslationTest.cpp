@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,25 @@ std::string ReadSource(const std::string& relative) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A benchmark program of bench/plcbench as one text.
-std::string BenchProgram(const std::string& folder, const std::string& program) {
+// A benchmark program of bench/plcbench as one text, with the types,
+// globals and blocks of its own folder or of library's.
+std::string BenchProgram(const std::string& folder, const std::string& program, std::string library = "") {
     const std::string dir = "bench/plcbench/" + folder + "/";
-    return ReadSource(dir + "Types.st") + ReadSource(dir + "Globals.st") + ReadSource(dir + "Blocks.st") +
+    const std::string lib = "bench/plcbench/" + (library.empty() ? folder : library) + "/";
+    return ReadSource(lib + "Types.st") + ReadSource(lib + "Globals.st") + ReadSource(lib + "Blocks.st") +
            "PROGRAM " + program + "\n" + ReadSource(dir + program + ".st") + "\nEND_PROGRAM\n";
 }
 
 TEST(TranslationTest, BenchmarkProgramsRunTheSame) {
-    for (const auto& [folder, program] : {std::pair{"mix", "Mix"}, std::pair{"shape", "Shape"}}) {
+    struct Bench {
+        const char* folder;
+        const char* program;
+        const char* library;
+    };
+    for (const Bench& bench : {Bench{"mix", "Mix", ""}, Bench{"shape", "Shape", ""}, Bench{"ilmix", "IlMix", "mix"}}) {
+        const std::string program = bench.program;
         SCOPED_TRACE(program);
-        const SideBySideRun run = RunSideBySide(BenchProgram(folder, program), program, 40);
+        const SideBySideRun run = RunSideBySide(BenchProgram(bench.folder, program, bench.library), program, 40);
         EXPECT_GE(run.translated, 2u);  // the program and its functions and blocks
         EXPECT_EQ(run.refused, 0u);
     }
@@ -89,6 +98,56 @@ TEST(TranslationTest, MixedProgramsRunTheSame) {
         EXPECT_GE(run.translated, 1u);
         EXPECT_EQ(run.refused, 0u);
     }
+}
+
+// The sequences the translator folds into one operation (an integer
+// variable plus a constant stored back, an element selected by a plain
+// variable, an integer comparison that only decides a jump) at the edges of
+// their values: wrapping sums, indexes outside the bounds on either side,
+// arrays of the frame, of an instance and of the globals, every comparison
+// on both sides of its constant or variable. They run side by side with the
+// interpreter, and the folded operations are really there.
+TEST(TranslationTest, FoldedSequencesRunTheSame) {
+    const std::string before =
+        "TYPE ten : ARRAY[1..10] OF DINT; END_TYPE\n"
+        "VAR_GLOBAL ga : ten; gi : INT := 11; END_VAR\n"
+        "FUNCTION_BLOCK Keep VAR_INPUT j : INT; END_VAR VAR a : ten; s : DINT; END_VAR\n"
+        "a[j] := a[j] + j; s := s + a[j]; END_FUNCTION_BLOCK\n";
+    const std::string vars =
+        "a : ten; i : INT := -1; k : DINT; n : INT; c : INT; kb : Keep; big : DINT; lim : INT := 3;";
+    const std::string body =
+        "k := 65535 * 32768 + 32767; k := k + 20; n := n - 7; c := c + 1;\n"
+        "big := 0 - 65535 * 32768 - 32767; big := big - 30000;\n"
+        "i := i + 1; a[i] := a[i] + 1; a[gi] := a[i] + a[gi]; ga[i] := ga[i] + i; ga[gi] := 5;\n"
+        "gi := gi - 1; IF gi < 0 THEN gi := 12; END_IF; IF i > 11 THEN i := -1; END_IF;\n"
+        "kb(j := i); kb(j := gi);\n"
+        "IF n < -20 THEN c := c + 100; END_IF; IF n > -20 THEN c := c + 1000; END_IF;\n"
+        "IF n <= -21 THEN c := c + 3; END_IF; IF n >= -21 THEN c := c + 5; END_IF;\n"
+        "IF n = -21 THEN c := c + 7; END_IF; IF n <> -21 THEN c := c + 11; END_IF;\n"
+        "IF i < lim THEN c := c - 1; END_IF; IF i > lim THEN c := c - 2; END_IF; IF i <= lim THEN c := c - 3; END_IF;\n"
+        "IF i >= lim THEN c := c - 4; END_IF; IF i = lim THEN c := c - 5; END_IF; IF i <> lim THEN c := c - 6; END_IF;\n"
+        "WHILE n < 0 AND c > 30000 DO n := n + 1; END_WHILE; WHILE c > 20000 DO c := c - 20000; END_WHILE;";
+    const std::string text = Program(vars, body, before);
+    const SideBySideRun run = RunSideBySide(text, "p", 30);
+    EXPECT_EQ(run.refused, 0u);
+
+    LoadedProject project(text);
+    ASSERT_TRUE(project.Ok()) << project.Failure();
+    auto instance = project.Instance("p");
+    ASSERT_NE(instance, nullptr);
+    for (const char* pou : {"p", "Keep"}) {
+        const exec::CTranslatedBody* translated = instance->GetExecutor()->TranslatedBodyOf(project.Pou(pou));
+        ASSERT_TRUE(translated && translated->ok) << pou;
+        std::set<uint16_t> codes;
+        for (const exec::TOp& op : translated->ops) codes.insert(op.code);
+        EXPECT_EQ(codes.count(exec::opAddVarK), pou == std::string("p") ? 1u : 0u) << pou;
+        EXPECT_TRUE(codes.count(exec::opElemAddressV)) << pou;
+        EXPECT_TRUE(codes.count(exec::opElemLoadV)) << pou;
+    }
+    const exec::CTranslatedBody* translated = instance->GetExecutor()->TranslatedBodyOf(project.Pou("p"));
+    std::set<uint16_t> codes;
+    for (const exec::TOp& op : translated->ops) codes.insert(op.code);
+    for (uint16_t code = exec::opJumpNotLtIK; code <= exec::opJumpNotNeIV; ++code) EXPECT_TRUE(codes.count(code)) << code;
 }
 
 // A chain of functions, each calling the one before it: F0 gives its
