@@ -432,7 +432,7 @@ private:
     IRuntimeErrorSink* m_pErrorObserver = nullptr;
     // The result list of the instruction-list bodies that run; a body called
     // from one keeps its records from m_nIlBase on.
-    std::deque<IlResult> m_ilResults;
+    std::vector<IlResult> m_ilResults;
     size_t m_nIlBase = 0;
 };
 

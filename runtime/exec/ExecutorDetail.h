@@ -358,4 +358,29 @@ inline ValueCell* CExecutor::VariableCell(const CRuntimeNode& node) {
     return base + offset;
 }
 
+// The result list of the instruction-list bodies.
+inline void CExecutor::PushResult(uint64_t value, uint8_t flag, const CRuntimeType* type) {
+    if (IlResultCount() >= kMaxIlResults)
+        m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase));
+    m_ilResults.push_back({value, flag, exec::OrError(type)});
+}
+
+inline CExecutor::IlResult CExecutor::FalseResult() const { return {0, 0, exec::OrError(BasicTypeRecord(btBOOL))}; }
+
+inline CExecutor::IlResult CExecutor::CurrentResult() const {
+    return IlResultCount() > 0 ? m_ilResults.back() : FalseResult();
+}
+
+inline CExecutor::IlResult CExecutor::PopResult() {
+    if (IlResultCount() == 0) return FalseResult();
+    const IlResult result = m_ilResults.back();
+    m_ilResults.pop_back();
+    return result;
+}
+
+inline void CExecutor::SetCurrentResult(const IlResult& result) {
+    if (IlResultCount() > 0) m_ilResults.back() = result;
+    else PushResult(result.value, result.flag, result.type);
+}
+
 }  // namespace plc

@@ -166,28 +166,4 @@ void CExecutor::WaitWhileHalted() {
 
 // A new current result; the oldest record of the body goes when the list is
 // full, never the new one.
-void CExecutor::PushResult(uint64_t value, uint8_t flag, const CRuntimeType* type) {
-    if (IlResultCount() >= kMaxIlResults)
-        m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase));
-    m_ilResults.push_back({value, flag, OrError(type)});
-}
-
-CExecutor::IlResult CExecutor::FalseResult() const { return {0, 0, OrError(BasicTypeRecord(btBOOL))}; }
-
-CExecutor::IlResult CExecutor::CurrentResult() const {
-    return IlResultCount() > 0 ? m_ilResults.back() : FalseResult();
-}
-
-CExecutor::IlResult CExecutor::PopResult() {
-    if (IlResultCount() == 0) return FalseResult();
-    const IlResult result = m_ilResults.back();
-    m_ilResults.pop_back();
-    return result;
-}
-
-void CExecutor::SetCurrentResult(const IlResult& result) {
-    if (IlResultCount() > 0) m_ilResults.back() = result;
-    else PushResult(result.value, result.flag, result.type);
-}
-
 }  // namespace plc

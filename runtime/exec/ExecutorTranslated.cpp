@@ -166,6 +166,7 @@ void CExecutor::RunTranslated(const CTranslatedBody& entry) {
     if (!m_pRegisters) {
         m_pRegisters = std::make_unique_for_overwrite<uint64_t[]>(kRegisterCells);
         m_calls.reserve(kMaxNesting + 1);
+        m_ilResults.reserve(kMaxIlResults + 1);
     }
     const size_t callers = m_calls.size();  // the records of the loops outside this one
     const uint32_t firstRegister = m_nRegisterTop;

@@ -87,7 +87,10 @@ bool CVariableMap::RegisterAt(const CRuntimeNode& node, const std::string& fullN
 bool CVariableMap::Add(std::string name, ValueCell* cell, ValueKind kind) {
     if (m_map.size() >= kMaxEntries) return false;
     auto [it, inserted] = m_map.emplace(name, VariableEntry{cell, kind});
-    if (inserted) m_names.push_back(std::move(name));
+    if (inserted) {
+        m_names.push_back(std::move(name));
+        m_cells.push_back(cell);
+    }
     return true;
 }
 
@@ -104,12 +107,13 @@ bool CVariableMap::GetValue(const std::string& name, MonitoredValueRecord& recor
 }
 
 void CVariableMap::ClearChangeFlags() {
-    for (auto& [name, entry] : m_map) entry.cell->m_flag = 0;
+    for (ValueCell* cell : m_cells) cell->m_flag = 0;
 }
 
 void CVariableMap::Clear() {
     m_map.clear();
     m_names.clear();
+    m_cells.clear();
 }
 
 }  // namespace plc

@@ -61,6 +61,7 @@ private:
     StructureEntry m_structures;
     std::map<std::string, VariableEntry> m_map;
     std::vector<std::string> m_names;
+    std::vector<ValueCell*> m_cells;  // every entry's cell, for the flags cleared each cycle
 };
 
 // Fills kind, value and flag of record from a cell read as kind: the 32-bit
