@@ -277,8 +277,8 @@ private:
     // callee's operations; nothing of it recurses on the thread's stack.
     void RunTranslated(const exec::CTranslatedBody& body);
     struct CallRecord;
-    bool EnterCallee(const exec::TCallSite& site, int depth, uint32_t instanceData, const CallRecord& call);
-    void LeaveCallee(const CallRecord& call);
+    bool EnterCallee(const exec::TCallSite& site, int depth, uint32_t instanceData, uint32_t base, uint32_t blockTop,
+                     bool block);
     bool CallsTranslated(const exec::TCallSite& site, int depth) const;
     // Instruction-list bodies (ExecutorIl.cpp). A record of the result
     // list: a cell's eight value bytes, its flag and its type.
@@ -408,8 +408,10 @@ private:
         bool block = false;
         bool stepPending = false;                     // an instruction list's step under way
     };
-    // The callers of the translated bodies under way, the innermost last.
+    // The callers of the translated bodies under way, the innermost last:
+    // the first m_nCalls records (room for kMaxNesting + 1 once a body ran).
     std::vector<CallRecord> m_calls;
+    uint32_t m_nCalls = 0;
     ValueCell m_scratch{};  // stands in for a top cell when the stack has none
 
     CProgramInstance* m_pInstance = nullptr;

@@ -255,6 +255,9 @@ inline int32_t IntValueOf(const Operand& operand) {
 constexpr uint32_t kIntegerTargets = 1u << btINT | 1u << btDINT | 1u << btSINT | 1u << btBYTE | 1u << btWORD |
                                      1u << btDWORD;
 constexpr uint32_t kIntegerSources = kIntegerTargets | 1u << btBOOL;
+// A BOOL cell takes these as their integer, unchanged (a DINT, a REAL or a
+// TIME gives 0 or 1 instead).
+constexpr uint32_t kBoolSources = kIntegerSources & ~(1u << btDINT);
 constexpr bool InBasicSet(BasicType basic, uint32_t set) {
     return static_cast<uint32_t>(basic) < 32 && (set >> basic & 1u) != 0;
 }

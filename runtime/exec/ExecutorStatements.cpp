@@ -18,7 +18,7 @@ using namespace exec;
 void CExecutor::BeginCycle() {
     m_nUnwind = uwNone;
     m_nDepth = 0;
-    m_calls.clear();
+    m_nCalls = 0;
     m_nRegisterTop = 0;
     if (!m_bTypesReady) PrepareTypes();
 }

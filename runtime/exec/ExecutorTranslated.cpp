@@ -119,38 +119,43 @@ bool CExecutor::Attend() {
 
 // A call from a translated body into a translated body, up to the
 // callee's first operation: what RunPou does for it, without what only the
-// interpreter needs. The frame at call.base was pushed by the caller;
-// call.callerFrame is the frame base it holds. True when the callee's body
-// is to run, with call's record (and the caller's variables) at the end of
-// m_calls; otherwise the call is over (beyond the nesting bound, at a stop,
-// or its locals found no room) and its frame gone.
-inline bool CExecutor::EnterCallee(const TCallSite& site, int depth, uint32_t instanceData, const CallRecord& call) {
+// interpreter needs. The frame at base was pushed by the caller, whose
+// frame base is the stack's until the callee runs (a block's call: the top
+// was blockTop before the frame). True when the callee's body is to run,
+// with the caller's record last of m_calls (the places in the caller's
+// body are the loop's to fill in); otherwise the call is over (beyond the
+// nesting bound, at a stop, or its locals found no room) and its frame gone.
+inline bool CExecutor::EnterCallee(const TCallSite& site, int depth, uint32_t instanceData, uint32_t base,
+                                   uint32_t blockTop, bool block) {
     const CTranslatedBody& body = *site.body;
-    if (ValueCell* ret = m_stack.Cell(call.base + CallFrame::kReturnPosition))
+    const uint32_t callerFrame = m_stack.GetFrame();
+    m_stack.SetFrame(base);
+    if (ValueCell* ret = m_stack.Cell(base + CallFrame::kReturnPosition))
         ret->SetHandle(MakeHandle(CellArea::Code, site.cursor));
     m_nDepth = depth + site.depth + 1;
-    if (m_nDepth > kMaxNesting || m_nRegisterTop + static_cast<uint32_t>(body.registers) > kRegisterCells) {
+    if (m_nDepth > kMaxNesting || m_nCalls >= m_calls.size() ||
+        m_nRegisterTop + static_cast<uint32_t>(body.registers) > kRegisterCells) {
         AbortCycle(reStackOverflow);
     } else if (!Unwinds()) {
-        CallRecord& record = m_calls.emplace_back(call);
+        CallRecord& record = m_calls[m_nCalls];
         record.frame = m_frame;
         record.depth = depth;
-        EnterFrame(call.base, instanceData);
-        if (!body.pou->m_pFirstLocal || PushLocals(*body.pou)) return true;
+        record.base = base;
+        record.callerFrame = callerFrame;
+        record.blockTop = blockTop;
+        record.block = block;
+        EnterFrame(base, instanceData);
+        if (!body.pou->m_pFirstLocal || PushLocals(*body.pou)) {
+            ++m_nCalls;
+            return true;
+        }
         m_frame = record.frame;
-        m_calls.pop_back();
     }
     m_nDepth = depth;
-    LeaveCallee(call);
+    m_stack.SetTop(base);
+    m_stack.SetFrame(callerFrame);
+    if (block) m_stack.SetTop(blockTop);
     return false;
-}
-
-// The return of a call from a translated body: the top and the frame base
-// of the caller.
-inline void CExecutor::LeaveCallee(const CallRecord& call) {
-    m_stack.SetTop(call.base);
-    m_stack.SetFrame(call.callerFrame);
-    if (call.block) m_stack.SetTop(call.blockTop);
 }
 
 // Whether a call site's callee runs in the caller's loop: a translated body
@@ -165,10 +170,10 @@ inline bool CExecutor::CallsTranslated(const TCallSite& site, int depth) const {
 void CExecutor::RunTranslated(const CTranslatedBody& entry) {
     if (!m_pRegisters) {
         m_pRegisters = std::make_unique_for_overwrite<uint64_t[]>(kRegisterCells);
-        m_calls.reserve(kMaxNesting + 1);
+        m_calls.resize(kMaxNesting + 1);
         m_ilResults.reserve(kMaxIlResults + 1);
     }
-    const size_t callers = m_calls.size();  // the records of the loops outside this one
+    const uint32_t callers = m_nCalls;  // the records of the loops outside this one
     const uint32_t firstRegister = m_nRegisterTop;
     if (firstRegister + static_cast<uint32_t>(entry.registers) > kRegisterCells) return AbortCycle(reStackOverflow);
     uint64_t* const registers = m_pRegisters.get();
@@ -290,7 +295,8 @@ void CExecutor::RunTranslated(const CTranslatedBody& entry) {
     X(opIlJumpAhead) X(opIlNotRun) X(opIlLoad) X(opIlLogic) X(opIlLogicLd) X(opIlStore) X(opAddVarK)           \
     X(opJumpNotLtIK) X(opJumpNotGtIK) X(opJumpNotLeIK) X(opJumpNotGeIK) X(opJumpNotEqIK) X(opJumpNotNeIK)         \
     X(opJumpNotLtIV) X(opJumpNotGtIV) X(opJumpNotLeIV) X(opJumpNotGeIV) X(opJumpNotEqIV) X(opJumpNotNeIV)         \
-    X(opElemAddressV) X(opElemLoadV)
+    X(opElemAddressV) X(opElemLoadV) X(opJumpNotLtVK) X(opJumpNotGtVK) X(opJumpNotLeVK) X(opJumpNotGeVK)          \
+    X(opJumpNotEqVK) X(opJumpNotNeVK) X(opLoopJump) X(opLoopForNext)
 #define PLC_LABEL(name) &&L_##name,
     static void* const kLabels[] = {PLC_OPS(PLC_LABEL)};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount, "a label for every operation");
@@ -593,11 +599,7 @@ next:
         const TCallSite& site = *static_cast<const TCallSite*>(OP.p);
         const uint32_t frame = static_cast<uint32_t>(R[OP.a]);
         if (CallsTranslated(site, depth)) {
-            CallRecord call;
-            call.base = frame;
-            call.callerFrame = m_stack.GetFrame();
-            m_stack.SetFrame(frame);
-            if (EnterCallee(site, depth, kNullHandle, call)) {
+            if (EnterCallee(site, depth, kNullHandle, frame, 0, false)) {
                 callee = site.body;
                 goto enterBody;  // its return leaves the result cell on top
             }
@@ -635,13 +637,7 @@ next:
                 goto bodyEnd;
             }
             if (CallsTranslated(site, depth)) {
-                CallRecord call;
-                call.base = top + 1;
-                call.callerFrame = m_stack.GetFrame();
-                call.block = true;
-                call.blockTop = top;
-                m_stack.SetFrame(top + 1);
-                if (EnterCallee(site, depth, address, call)) {
+                if (EnterCallee(site, depth, address, top + 1, top, true)) {
                     callee = site.body;
                     goto enterBody;
                 }
@@ -846,6 +842,16 @@ next:
         pc = holds ? pc + 1 : ops + (target);        \
         NEXT;                                        \
     }
+    // The variable's value first in the register, as opLoadVar leaves it.
+#define PLC_JUMP_NOT_VK(name, compare)                     \
+    CASE(name) {                                           \
+        const int64_t at = OP.x;                           \
+        R[OP.a] = at >= 0 && at + 1 <= room[OP.b] ? Bits(base[OP.b][at]) : 0; \
+        const bool holds = Int(R[OP.a]) compare OP.y;      \
+        R[OP.a] = holds ? 1 : 0;                           \
+        pc = holds ? pc + 2 : ops + OP.z;                  \
+        NEXT;                                              \
+    }
     PLC_JUMP_NOT(opJumpNotLtIK, <, OP.x, OP.y)
     PLC_JUMP_NOT(opJumpNotGtIK, >, OP.x, OP.y)
     PLC_JUMP_NOT(opJumpNotLeIK, <=, OP.x, OP.y)
@@ -858,7 +864,32 @@ next:
     PLC_JUMP_NOT(opJumpNotGeIV, >=, Int(variable(OP)), OP.z)
     PLC_JUMP_NOT(opJumpNotEqIV, ==, Int(variable(OP)), OP.z)
     PLC_JUMP_NOT(opJumpNotNeIV, !=, Int(variable(OP)), OP.z)
+    PLC_JUMP_NOT_VK(opJumpNotLtVK, <)
+    PLC_JUMP_NOT_VK(opJumpNotGtVK, >)
+    PLC_JUMP_NOT_VK(opJumpNotLeVK, <=)
+    PLC_JUMP_NOT_VK(opJumpNotGeVK, >=)
+    PLC_JUMP_NOT_VK(opJumpNotEqVK, ==)
+    PLC_JUMP_NOT_VK(opJumpNotNeVK, !=)
+#undef PLC_JUMP_NOT_VK
 #undef PLC_JUMP_NOT
+    CASE(opLoopJump) {
+        if (attention()) {
+            if (Unwinds()) goto bodyEnd;
+            WaitRunEvent();
+        }
+        pc = ops + OP.x;
+        NEXT;
+    }
+    CASE(opLoopForNext) {
+        if (attention()) {
+            if (Unwinds()) goto bodyEnd;
+            WaitRunEvent();
+        }
+        const int64_t counter = static_cast<int64_t>(R[OP.a]) + 1;
+        R[OP.a] = static_cast<uint64_t>(counter);
+        pc = counter <= static_cast<int64_t>(R[OP.b]) ? ops + OP.x : pc + 1;
+        NEXT;
+    }
 
 #if !defined(__GNUC__)
     default:
@@ -869,7 +900,7 @@ next:
     // A call enters its callee's operations: the caller's place into its
     // record, the callee's registers above the caller's.
 enterBody: {
-    CallRecord& call = m_calls.back();
+    CallRecord& call = m_calls[m_nCalls - 1];
     call.body = body;
     call.pc = pc;
     call.registers = static_cast<uint32_t>(R - registers);
@@ -901,16 +932,18 @@ bodyEnd:
         m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase), m_ilResults.end());
     }
     m_nIlBase = ilBase;
-    if (m_calls.size() == callers) {
+    if (m_nCalls == callers) {
         m_nRegisterTop = firstRegister;
         return;
     }
     {
-        const CallRecord& caller = m_calls.back();
+        const CallRecord& caller = m_calls[m_nCalls - 1];
         if (m_nUnwind == uwBody) m_nUnwind = uwNone;  // a fault ends the callee only
         m_frame = caller.frame;
         m_nDepth = caller.depth;
-        LeaveCallee(caller);
+        m_stack.SetTop(caller.base);
+        m_stack.SetFrame(caller.callerFrame);
+        if (caller.block) m_stack.SetTop(caller.blockTop);
         body = caller.body;
         ops = body->ops.data();
         rows = body->rows.data();
@@ -923,7 +956,7 @@ bodyEnd:
         ilBase = caller.ilBase;
         frameAreas();
         handle[kAreaFrame] = caller.frameHandle;
-        m_calls.pop_back();
+        --m_nCalls;
     }
     if (Unwinds()) goto bodyEnd;
     NEXT;

@@ -118,6 +118,13 @@ enum TOpCode : uint16_t {
     // offset) and opElemAddress or opElemLoad into a through it (p) (2
     // operations).
     opElemAddressV, opElemLoadV,
+    // opLoadVar of a one-cell variable (b area, x offset) into register a
+    // and its comparison with a constant (y), the jump when it fails to z
+    // (3 operations).
+    opJumpNotLtVK, opJumpNotGtVK, opJumpNotLeVK, opJumpNotGeVK, opJumpNotEqVK, opJumpNotNeVK,
+    // opLoopCheck and the loop's way back: opJump to x, or opForNext (a
+    // counter, b end, back to x) (2 operations).
+    opLoopJump, opLoopForNext,
     kOpCount,
 };
 

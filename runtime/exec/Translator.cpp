@@ -116,9 +116,29 @@ uint16_t FusedJump(int32_t comparison, bool variable) {
     return static_cast<uint16_t>((variable ? opJumpNotLtIV : opJumpNotLtIK) + index);
 }
 
+// A one-cell variable's load in front of a comparison with a constant that
+// decides a jump (the K form FuseSequences made), folded into one operation.
+void FuseVariableJumps(CTranslatedBody& body, const std::vector<bool>& targets) {
+    std::vector<TOp>& ops = body.ops;
+    for (size_t i = 0; i + 1 < ops.size(); ++i) {
+        TOp& load = ops[i];
+        const TOp& jump = ops[i + 1];
+        if (load.code != opLoadVar || load.y != 1 || targets[i + 1] || jump.a != load.a) continue;
+        if (jump.code < opJumpNotLtIK || jump.code > opJumpNotNeIK) continue;
+        const int32_t constant = jump.x;
+        const int32_t target = jump.y;
+        load.code = static_cast<uint16_t>(opJumpNotLtVK + (jump.code - opJumpNotLtIK));
+        load.y = constant;
+        load.z = target;
+        i += 2;  // the K form's jump behind it too
+    }
+}
+
 // Folds common sequences into one operation at the place of their first:
 // "v := v + k" on an integer variable, an element selected by a plain
-// variable, and an integer comparison whose result only decides a jump. Nothing may lead into the middle of a
+// variable, an integer comparison whose result only decides a jump (with
+// the load of a plain variable in front of it), a loop's check and its way
+// back. Nothing may lead into the middle of a
 // sequence; the operations after its first stay where they are, so that
 // every index (jumps, positions) keeps its meaning.
 void FuseSequences(CTranslatedBody& body) {
@@ -149,6 +169,13 @@ void FuseSequences(CTranslatedBody& body) {
             ++i;
             continue;
         }
+        if (first.code == opLoopCheck && (second.code == opJump || second.code == opForNext)) {
+            const TOp next = second;
+            first = next;
+            first.code = next.code == opJump ? opLoopJump : opLoopForNext;
+            ++i;
+            continue;
+        }
         if (second.code != opJumpNot1 || second.a != first.a) continue;
         if (first.code == opCmpIK) {
             const int32_t comparison = first.y;
@@ -162,6 +189,7 @@ void FuseSequences(CTranslatedBody& body) {
             ++i;
         }
     }
+    FuseVariableJumps(body, targets);
 }
 
 // The cells from its area's first cell that a selection reaches at most,
@@ -502,6 +530,7 @@ private:
         const BasicType from = source->Basic();
         uint16_t code = opStoreVar;
         if (InBasicSet(to, kIntegerTargets) && InBasicSet(from, kIntegerSources)) code = opStoreInt;
+        else if (to == btBOOL && InBasicSet(from, kBoolSources)) code = opStoreInt;  // the integer as it is
         else if (to == btREAL && from == btREAL) code = opStoreReal;
         const int32_t cells = CellsOf(target) > 0 ? CellsOf(target) : 1;
         const TTypes* types = code == opStoreVar ? Types(targetType, source) : nullptr;

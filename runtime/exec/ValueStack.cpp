@@ -82,18 +82,6 @@ bool CValueStack::PushReal(float value) {
     return true;
 }
 
-bool CValueStack::PushFrame(uint32_t instanceData) {
-    if (!Reserve(CallFrame::kCells)) return false;
-    const uint32_t base = HandleOf(m_nFrame);
-    ValueCell* cells = &m_cells[m_nTop + 1];
-    std::memset(static_cast<void*>(cells), 0, CallFrame::kCells * sizeof(ValueCell));
-    cells[CallFrame::kCallerFrame].SetHandle(base);
-    cells[CallFrame::kRestoreFrame].SetHandle(base);
-    cells[CallFrame::kInstanceData].SetHandle(instanceData);
-    m_nTop += CallFrame::kCells;
-    return true;
-}
-
 bool CValueStack::PushDefaults(const CRuntimeNode& node) {
     const int32_t cells = node.Cells();
     if (cells <= 0) return true;

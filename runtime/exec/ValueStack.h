@@ -10,6 +10,7 @@
 // writes nothing.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "runtime/exec/ValueCell.h"
@@ -76,7 +77,17 @@ public:
 
     // The five cells of a call frame: 0, frame base, frame base, 0 and the
     // instance-data handle; all five or, without room, none (76).
-    bool PushFrame(uint32_t instanceData);
+    bool PushFrame(uint32_t instanceData) {
+        if (!m_cells || CallFrame::kCells > kLastCell - m_nTop) return Reserve(CallFrame::kCells);  // false
+        const uint32_t base = HandleOf(m_nFrame);
+        ValueCell* cells = &m_cells[m_nTop + 1];
+        std::memset(static_cast<void*>(cells), 0, CallFrame::kCells * sizeof(ValueCell));
+        cells[CallFrame::kCallerFrame].SetHandle(base);
+        cells[CallFrame::kRestoreFrame].SetHandle(base);
+        cells[CallFrame::kInstanceData].SetHandle(instanceData);
+        m_nTop += CallFrame::kCells;
+        return true;
+    }
 
     // The initial cells of one variable: exactly the cell count of its type,
     // each part at its own offset (see WriteDefaults); without room for all

@@ -102,10 +102,11 @@ TEST(TranslationTest, MixedProgramsRunTheSame) {
 
 // The sequences the translator folds into one operation (an integer
 // variable plus a constant stored back, an element selected by a plain
-// variable, an integer comparison that only decides a jump) at the edges of
-// their values: wrapping sums, indexes outside the bounds on either side,
-// arrays of the frame, of an instance and of the globals, every comparison
-// on both sides of its constant or variable. They run side by side with the
+// variable, an integer comparison that only decides a jump, a loop's way
+// back) and the stores of BOOL values as integers, at the edges of their
+// values: wrapping sums, indexes outside the bounds on either side, arrays
+// of the frame, of an instance and of the globals, every comparison on both
+// sides of its constant or variable. They run side by side with the
 // interpreter, and the folded operations are really there.
 TEST(TranslationTest, FoldedSequencesRunTheSame) {
     const std::string before =
@@ -114,7 +115,8 @@ TEST(TranslationTest, FoldedSequencesRunTheSame) {
         "FUNCTION_BLOCK Keep VAR_INPUT j : INT; END_VAR VAR a : ten; s : DINT; END_VAR\n"
         "a[j] := a[j] + j; s := s + a[j]; END_FUNCTION_BLOCK\n";
     const std::string vars =
-        "a : ten; i : INT := -1; k : DINT; n : INT; c : INT; kb : Keep; big : DINT; lim : INT := 3;";
+        "a : ten; i : INT := -1; k : DINT; n : INT; c : INT; kb : Keep; big : DINT; lim : INT := 3;"
+        "b : BOOL; b2 : BOOL; b3 : BOOL; b4 : BOOL; j : INT;";
     const std::string body =
         "k := 65535 * 32768 + 32767; k := k + 20; n := n - 7; c := c + 1;\n"
         "big := 0 - 65535 * 32768 - 32767; big := big - 30000;\n"
@@ -126,6 +128,11 @@ TEST(TranslationTest, FoldedSequencesRunTheSame) {
         "IF n = -21 THEN c := c + 7; END_IF; IF n <> -21 THEN c := c + 11; END_IF;\n"
         "IF i < lim THEN c := c - 1; END_IF; IF i > lim THEN c := c - 2; END_IF; IF i <= lim THEN c := c - 3; END_IF;\n"
         "IF i >= lim THEN c := c - 4; END_IF; IF i = lim THEN c := c - 5; END_IF; IF i <> lim THEN c := c - 6; END_IF;\n"
+        "IF n + 1 < -20 THEN c := c + 13; END_IF; IF n + 1 > -20 THEN c := c + 17; END_IF;\n"
+        "IF n + 1 <= -20 THEN c := c + 19; END_IF; IF n + 1 >= -20 THEN c := c + 23; END_IF;\n"
+        "IF n + 1 = -20 THEN c := c + 29; END_IF; IF n + 1 <> -20 THEN c := c + 31; END_IF;\n"
+        "b := i > 3; b2 := b; b3 := NOT b2; b4 := b3 AND b;\n"
+        "FOR j := 1 TO 3 DO c := c + j; END_FOR;\n"
         "WHILE n < 0 AND c > 30000 DO n := n + 1; END_WHILE; WHILE c > 20000 DO c := c - 20000; END_WHILE;";
     const std::string text = Program(vars, body, before);
     const SideBySideRun run = RunSideBySide(text, "p", 30);
@@ -148,6 +155,7 @@ TEST(TranslationTest, FoldedSequencesRunTheSame) {
     std::set<uint16_t> codes;
     for (const exec::TOp& op : translated->ops) codes.insert(op.code);
     for (uint16_t code = exec::opJumpNotLtIK; code <= exec::opJumpNotNeIV; ++code) EXPECT_TRUE(codes.count(code)) << code;
+    for (uint16_t code = exec::opJumpNotLtVK; code <= exec::opLoopForNext; ++code) EXPECT_TRUE(codes.count(code)) << code;
 }
 
 // A chain of functions, each calling the one before it: F0 gives its
