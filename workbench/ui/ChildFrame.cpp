@@ -33,8 +33,13 @@ void CChildFrame::SetDocument(CPouDoc* document) {
 }
 
 void CChildFrame::DocumentWatch::OnDocumentClosing() {
-    // The document goes: the window follows it, without asking.
+    // The document goes: the window follows it, without asking. Until the
+    // close comes round its view must not be asked about, shown, laid out or
+    // painted over a document that is gone: it is hidden and leaves the
+    // command routing at once.
     m_child.m_pDocument = nullptr;
+    m_child.hide();
+    m_child.m_frame.ChildGone(&m_child, nullptr);
     QMetaObject::invokeMethod(&m_child, &QWidget::close, Qt::QueuedConnection);
 }
 

@@ -11,13 +11,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
@@ -34,8 +37,14 @@
 
 #include "qtsupport/QtGbk.h"
 #include "support/RecordingMessageBoxService.h"
+#include "editors/text/PouDoc.h"
+#include "workbench/ProjectDocument.h"
+#include "workbench/ui/ChildFrame.h"
 #include "workbench/ui/MainFrame.h"
 #include "workbench/ui/OutputBar.h"
+#include "workspace/WkspTreeDoc.h"
+#include "workspace/ui/ProjectTreeModel.h"
+#include "workspace/ui/WkspTreeView.h"
 
 namespace plc::test {
 
@@ -89,6 +98,23 @@ public:
     // the command, then its item. False when no top-level menu holds an
     // enabled item for it.
     bool ChooseFromMenu(int id) {
+        return ChooseMenuItem([id](const QAction& item) { return item.data().toInt() == id; });
+    }
+
+    // Brings an editor window to the front from the window list of the
+    // window menu.
+    bool BringToFront(QMdiSubWindow* window) {
+        if (!window) return false;
+        if (m_frame.MdiArea()->activeSubWindow() == window) return true;
+        const QString title = window->windowTitle();
+        return ChooseMenuItem([&title](const QAction& item) {
+            return item.property("windowList").toBool() && item.text().section(' ', 1) == title;
+        }) && WaitFor([this, window] { return m_frame.MdiArea()->activeSubWindow() == window; }, 5000);
+    }
+
+    // The first enabled item of a top-level menu that wanted takes, chosen
+    // with the mouse; false when no menu holds one.
+    bool ChooseMenuItem(const std::function<bool(const QAction&)>& wanted) {
         Activate();
         m_frame.UpdateCommands();
         QMenuBar* bar = m_frame.menuBar();
@@ -98,9 +124,9 @@ public:
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
             if (!WaitFor([menu] { return menu->isVisible(); }, 5000)) return false;
             for (QAction* item : menu->actions()) {
-                if (item->data().toInt() != id || item->menu() || !item->isEnabled()) continue;
+                if (!wanted(*item) || item->menu() || !item->isEnabled()) continue;
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-                return true;
+                return WaitFor([menu] { return !menu->isVisible(); }, 5000);
             }
             QTest::keyClick(menu, Qt::Key_Escape);
             WaitFor([menu] { return !menu->isVisible(); }, 5000);
@@ -111,15 +137,20 @@ public:
     // Presses a key (with modifiers) on the widget that has the focus, or on
     // the frame.
     // The window is made active first, as the user's click into it does
-    // after a dialog has closed.
+    // after a dialog has closed, and its commands are brought up to date as
+    // the idle pass does between a user's click and key.
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         Activate();
+        m_frame.UpdateCommands();
         QWidget* target = QApplication::focusWidget();
         QTest::keyClick(target ? target : static_cast<QWidget*>(&m_frame), key, modifiers);
     }
 
-    // Gives the frame the keyboard again; whether it has it.
+    // Gives the frame the keyboard again; whether it has it. What the last
+    // command left queued (a change of the active window among them) is
+    // handled first, as it is before a user's next key.
     bool Activate() {
+        QApplication::processEvents();
         if (m_frame.isActiveWindow()) return true;
         m_frame.activateWindow();
         return QTest::qWaitForWindowActive(&m_frame);
@@ -194,6 +225,83 @@ public:
         };
         walk(QModelIndex(), 0);
         return lines;
+    }
+
+
+    // The editor window that shows the body of a program; null when none does.
+    CChildFrame* BodyWindow(const std::string& program) {
+        for (QMdiSubWindow* window : m_frame.MdiArea()->subWindowList()) {
+            auto* child = dynamic_cast<CChildFrame*>(window);
+            CPouDoc* doc = child ? child->Document() : nullptr;
+            if (doc && doc->GetOwnerName() == program && doc->GetPartKind() != pkDeclaration) return child;
+        }
+        return nullptr;
+    }
+
+    // Opens the body of a program as the user does: the program's folder
+    // opened in the project pane, then a double-click on its body part. The
+    // window once it shows; null when none came.
+    CChildFrame* OpenBody(const std::string& program) {
+        QDockWidget* pane = m_frame.Pane(32770);
+        auto* tree = pane ? pane->findChild<CWkspTreeView*>() : nullptr;
+        CWkspTreeDoc* doc = m_frame.GetProjectDoc() ? m_frame.GetProjectDoc()->TreeDocument() : nullptr;
+        if (!tree || !doc) return nullptr;
+        const HTREEITEM node = doc->FindNodeByName(kNoItem, program, NODE_PROGRAM);
+        HTREEITEM body = kNoItem;
+        for (HTREEITEM item : doc->m_pTree->GetChildren(node)) {
+            const CProjNode* part = doc->GetNode(item);
+            if (part && (part->m_nParam1 & 0xFF) != 'V') body = item;
+        }
+        if (body == kNoItem) return nullptr;
+        // Each closed folder on the way is opened by a click on its arrow.
+        std::vector<HTREEITEM> path{body};
+        for (HTREEITEM item = doc->m_pTree->GetParentItem(body); item != kNoItem; item = doc->m_pTree->GetParentItem(item))
+            path.insert(path.begin(), item);
+        for (size_t i = 1; i < path.size(); ++i) {
+            if (tree->ItemRect(path[i]).isValid()) continue;
+            tree->scrollTo(tree->TreeModel()->IndexOf(path[i - 1]));
+            const QRect folder = tree->ItemRect(path[i - 1]);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              QPoint(folder.left() - tree->indentation() / 2, folder.center().y()));
+            if (!WaitFor([&] { return tree->ItemRect(path[i]).isValid(); }, 5000)) return nullptr;
+        }
+        tree->scrollTo(tree->TreeModel()->IndexOf(body));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->ItemRect(body).center());
+        CChildFrame* window = nullptr;
+        WaitFor([&] { return (window = BodyWindow(program)) != nullptr && window->isVisible(); });
+        return window;
+    }
+
+    // Clicks the item of command id in the next popup menu that holds it;
+    // gives up after timeoutMs.
+    void WhenPopup(int id, int timeoutMs = 10000) {
+        auto* poll = new QTimer(&m_frame);
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, id, timeoutMs] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu && menu->isVisible()) {
+                for (QAction* item : menu->actions()) {
+                    if (item->data().toInt() != id || !item->isEnabled()) continue;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+                    poll->deleteLater();
+                    return;
+                }
+            }
+            if (clock->elapsed() > timeoutMs) poll->deleteLater();
+        });
+        poll->start();
+    }
+
+
+    // The right button at a point of a widget, and the context-menu request
+    // the window system makes of it (a test's mouse events reach the widget
+    // directly, so the window makes none).
+    static void RightClick(QWidget* widget, QPoint at) {
+        QTest::mouseClick(widget, Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &menu);
     }
 
 private:

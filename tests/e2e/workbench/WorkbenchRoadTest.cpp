@@ -4,16 +4,34 @@
 // test's own (going online, Pelago starts Tarvo from it itself). The road:
 // open the sample through the open command, ..., close the project. Each step
 // checks what the user sees; its timestamps are printed for the benchmarks.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <signal.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <list>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "editors/fbd/FBDVar.h"
+#include "editors/fbd/ui/FBDViewWidget.h"
+#include "editors/ladder/LadderEditorDoc.h"
+#include "editors/ladder/ui/LadderEditorViewWidget.h"
+#include "editors/text/ui/ILandSTEditView.h"
 #include "runtime/app/TarvoFixture.h"
+#include "support/RecordingPainter.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QListWidget>
+#include <QScrollBar>
 #include "support/OffscreenApp.h"
 #include "tools/samplewriter/SampleWriter.h"
 #include "workbench/ProjectDocument.h"
@@ -21,7 +39,11 @@
 #include "workbench/StudioSettings.h"
 #include "workbench/app/StudioApp.h"
 #include "workbench/commands/CommandIds.h"
+#include "workbench/OnlineCommands.h"
 #include "workbench/ui/SplashWnd.h"
+#include "workbench/ServiceContext.h"
+#include "workspace/CompileService.h"
+#include "workbench/ui/ValueBar.h"
 #include "WorkbenchDriver.h"
 
 namespace plc::test {
@@ -37,6 +59,24 @@ const std::vector<std::string> kSampleTree = {
     "      Pump", "  功能块", "    Debounce", "    系统库", "  功能", "    Clamp", "  工程配置", "    IO配置",
     "      映射IO标签", "    资源", "      任务", "        Control", "          Alarm", "          Heater",
     "          Pump", "        Lamp", "          Blink", "      全局变量"};
+
+// The temporary folders of the runs, checked once every test is done (a
+// folder goes with its test's fixture, after its last check).
+class LeftoverFolders : public ::testing::Environment {
+public:
+    static void Watch(const fs::path& folder) { Folders().push_back(folder); }
+    void TearDown() override {
+        for (const fs::path& folder : Folders()) EXPECT_FALSE(fs::exists(folder)) << folder << " is left";
+    }
+
+private:
+    static std::vector<fs::path>& Folders() {
+        static std::vector<fs::path> folders;
+        return folders;
+    }
+};
+[[maybe_unused]] const ::testing::Environment* const kLeftoverFolders =
+    ::testing::AddGlobalTestEnvironment(new LeftoverFolders);
 
 class WorkbenchRoadTest : public TarvoFixture {
 protected:
@@ -67,13 +107,41 @@ protected:
             app->ExitInstance();
             app.reset();
         }
+        // Pelago's window is gone with it.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_EQ(dynamic_cast<CMainFrame*>(window), nullptr) << "Pelago's main window is left";
         // A runtime Pelago started and left serving is closed and counts as a fault.
         if (!State().empty()) {
             ADD_FAILURE() << "a runtime was left serving";
             Remote({kRemoteCloseRequest, "123456"});
             WaitUntil([this] { return State().empty(); }, 20000);
         }
+        const pid_t core = this->core.Pid();
         TarvoFixture::TearDown();
+        // Nothing the road started runs on: no runtime from the program
+        // folder, no simulated core; the folder itself goes with the scope.
+        EXPECT_EQ(ProcessesFrom(scope.Root()), std::vector<pid_t>{});
+        if (m_tarvoPid > 0) {
+            EXPECT_NE(::kill(m_tarvoPid, 0), 0) << "Tarvo " << m_tarvoPid << " is left";
+        }
+        if (core > 0) {
+            EXPECT_NE(::kill(core, 0), 0) << "simcore " << core << " is left";
+        }
+        LeftoverFolders::Watch(scope.Root());
+    }
+
+    // The processes whose program lies below folder.
+    static std::vector<pid_t> ProcessesFrom(const fs::path& folder) {
+        std::vector<pid_t> found;
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+            if (!ec && exe.string().starts_with(folder.string() + "/")) found.push_back(std::stoi(name));
+        }
+        return found;
     }
 
     // Pelago's start-up in this process, over the test's program folder,
@@ -202,6 +270,337 @@ protected:
             << CoreValue("PumpOn");
     }
 
+    // The three bodies in their views, opened from the project pane.
+    void OpenTheBodies() {
+        SCOPED_TRACE("bodies");
+        for (const char* program : {"Alarm", "Pump", "Heater"}) {
+            CChildFrame* window = driver->BodyWindow(program);
+            if (!window) window = driver->OpenBody(program);
+            ASSERT_NE(window, nullptr) << program;
+        }
+        heater = dynamic_cast<CILandSTEditView*>(driver->BodyWindow("Heater")->widget());
+        alarm = dynamic_cast<CFBDViewWidget*>(driver->BodyWindow("Alarm")->widget());
+        pump = dynamic_cast<CLadderEditorViewWidget*>(driver->BodyWindow("Pump")->widget());
+        ASSERT_TRUE(heater && alarm && pump);
+        // Heater's text in front: its value column shows what it fetched.
+        ASSERT_TRUE(driver->BringToFront(driver->BodyWindow("Heater")));
+    }
+
+    // What the four places show of the monitored values now.
+    struct Shown {
+        std::string text;   // Heater's value column: Temperature's value
+        std::string fbd;    // the value on Alarm's Temperature box
+        std::string watch;  // the watch pane's Temperature row
+        std::string rung;   // Pump's rung: StartButton, DoorClosed and PumpOn, 1 lit, 0 not, ? unknown
+        bool operator==(const Shown&) const = default;
+    };
+    friend std::ostream& operator<<(std::ostream& out, const Shown& s) {
+        return out << "{text " << s.text << ", fbd " << s.fbd << ", watch " << s.watch << ", rung " << s.rung << "}";
+    }
+
+    // The pixels of a ladder element's placed cell.
+    static PaintRect CellRect(const CLadderNode& element) {
+        const int x = element.m_cell.m_nColumn * CLadderEditorView::kCellWidth;
+        const int y = element.m_cell.m_nRow * CLadderEditorView::kCellHeight;
+        return {x, y, x + CLadderEditorView::kCellWidth, y + CLadderEditorView::kCellHeight};
+    }
+
+    Shown ShownValues() {
+        Shown shown;
+        // The value column's texts as its last paint fetched them.
+        for (const CMonitorLine& line : heater->GetValueLines())
+            for (const CMonitorLine::Record& record : line.GetRecords())
+                if (record.name == "Temperature" && shown.text.empty()) shown.text = record.value;
+        // The diagram's value text at the right end of the variable's box.
+        RecordingPainter fbd;
+        alarm->View().OnDraw(fbd);
+        for (const auto& e : alarm->View().GetDocument().GetElements()) {
+            const CFBDVar* var = AsVar(e.get());
+            if (!var || var->GetName() != "Temperature") continue;
+            for (const RecordingPainter::Call& c : fbd.Of(RecordingPainter::Op::TextInRect))
+                if (c.rect.left == var->GetRightEnd().x - 10 && c.rect.top == var->GetPosition().y + 1) shown.fbd = c.text;
+        }
+        CValueList& watch = app->MainFrame()->Watch()->List();
+        for (int row = 0; row < watch.RowCount(); ++row)
+            if (watch.CellText(row, 0) == "Temperature") shown.watch = watch.CellText(row, 1);
+        // Each element of the rung lights its square red while on.
+        RecordingPainter ladder;
+        pump->View().OnDraw(ladder);
+        const auto& rungs = pump->View().GetDocument().GetRungs();
+        std::vector<const CLadderNode*> elements;
+        if (!rungs.empty())
+            for (const CLadderNode* n = rungs.front()->m_pA.get(); n; n = n->m_pA.get()) elements.push_back(n);
+        if (!rungs.empty()) elements.push_back(rungs.front().get());
+        for (const CLadderNode* element : elements) {
+            char state = '?';
+            for (const RecordingPainter::Call& c : ladder.Of(RecordingPainter::Op::Fill))
+                if (c.rect.right - c.rect.left == 8 && CellRect(*element).Contains({c.rect.left, c.rect.top}))
+                    state = c.colour == 0xFF0000 ? '1' : c.colour == 0xFFFFFF ? '0' : '?';
+            shown.rung += state;
+        }
+        return shown;
+    }
+
+    // 5. Monitoring. The user adds Temperature to the watch pane, then runs
+    // the program again and monitors it: the core's temperature shows in
+    // Heater's value column, on Alarm's Temperature box and in the watch
+    // pane, and Pump's rung lights its contacts and coil (Temperature is not
+    // on it). A new temperature and a released start button reach all four
+    // within a few of the monitor's 500 ms ticks, and the core has the
+    // program's answers.
+    void MonitorInEveryView() {
+        SCOPED_TRACE("monitor");
+        ASSERT_NO_FATAL_FAILURE(OpenTheBodies());
+        // The watch pane's menu, its add command, Temperature double-clicked
+        // over to the chosen list, OK.
+        driver->WhenModal([](QWidget* modal) {
+            auto* all = modal->findChild<QListWidget*>(QStringLiteral("1042"));
+            auto* chosen = modal->findChild<QListWidget*>(QStringLiteral("1043"));
+            auto* buttons = modal->findChild<QDialogButtonBox*>();
+            if (!all || !chosen || !buttons || !all->isVisible()) return false;
+            const auto found = all->findItems(QStringLiteral("Temperature"), Qt::MatchExactly);
+            if (found.isEmpty()) return false;
+            all->scrollToItem(found.front());
+            QTest::mouseDClick(all->viewport(), Qt::LeftButton, {}, all->visualItemRect(found.front()).center());
+            if (chosen->count() != 1) return false;
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return true;
+        });
+        driver->WhenPopup(kAddWatchVariable);
+        auto* watchList = app->MainFrame()->Watch()->findChild<QAbstractScrollArea*>(QStringLiteral("110"));
+        ASSERT_NE(watchList, nullptr);
+        WorkbenchDriver::RightClick(watchList->viewport(), watchList->viewport()->rect().center());
+        ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return app->MainFrame()->Watch()->List().RowCount() == 1; }));
+        EXPECT_EQ(app->MainFrame()->Watch()->List().CellText(0, 0), "Temperature");
+
+        // Stopped and run again, then monitored at once.
+        driver->Key(Qt::Key_T, Qt::ControlModifier);  // ZelvaneVM 停止
+        ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return driver->Enabled(cmd::kRun); })) << driver->Tab(2);
+        const size_t runs = CountOf(driver->Tab(2), "开始在线运行成功！");
+        Stopwatch firstValue;
+        driver->Key(Qt::Key_G, Qt::ControlModifier);  // ZelvaneVM 运行
+        ASSERT_EQ(CountOf(driver->Tab(2), "开始在线运行成功！"), runs + 1) << driver->Tab(2);
+        ASSERT_TRUE(driver->Enabled(cmd::kOnlineMonitoring));
+        driver->Key(Qt::Key_W, Qt::ControlModifier);  // 在线监视
+        EXPECT_TRUE(driver->Tab(2).ends_with("发送在线监视命令成功！\n")) << driver->Tab(2);
+        ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return !ShownValues().text.empty(); }, 5000)) << ShownValues();
+        Timestamp("the run command up to the first monitored value on screen", firstValue.Ms());
+
+        // The core's values of the last step: 75 degrees, the pump started.
+        const Shown before{"75.000000", "75.000000", "75.000000", "111"};
+        EXPECT_TRUE(WorkbenchDriver::WaitFor([&] { return ShownValues() == before; }, 5000)) << ShownValues();
+        ASSERT_EQ(Ctl({"set", "Temperature", "42.5"}).at(0), "ok");
+        ASSERT_EQ(Ctl({"set", "StartButton", "FALSE"}).at(0), "ok");
+        const Shown after{"42.500000", "42.500000", "42.500000", "010"};
+        EXPECT_TRUE(WorkbenchDriver::WaitFor([&] { return ShownValues() == after; }, 5000)) << ShownValues();
+        // Far below the set point the heater is on full; the pump stops.
+        EXPECT_TRUE(WorkbenchDriver::WaitFor([this] { return CoreValue("HeaterPower") == "100"; }, 5000))
+            << CoreValue("HeaterPower");
+        EXPECT_EQ(CoreValue("PumpOn"), "FALSE");
+        for (const char* program : {"Heater", "Alarm", "Pump"}) Screenshot(program, "monitoring");
+    }
+
+    // While the program runs, a key typed into Heater's view beeps and
+    // changes neither its text nor its undo list.
+    void TypingWhileRunningIsRefused() {
+        SCOPED_TRACE("typing");
+        ASSERT_TRUE(driver->BringToFront(driver->BodyWindow("Heater")));
+        int beeps = 0;
+        heater->SetBeeper([&beeps] { ++beeps; });
+        CILandSTEditDoc& doc = heater->GetDocument();
+        const std::vector<std::string> text(doc.GetLineArray().begin(), doc.GetLineArray().end());
+        const size_t undo = doc.GetUndo().GetUndoCount();
+        ClickLine(0);
+        for (Qt::Key key : {Qt::Key_X, Qt::Key_Return, Qt::Key_Backspace}) {
+            const int before = beeps;
+            QTest::keyClick(heater, key);
+            EXPECT_EQ(beeps, before + 1) << key;
+        }
+        EXPECT_EQ(std::vector<std::string>(doc.GetLineArray().begin(), doc.GetLineArray().end()), text);
+        EXPECT_EQ(doc.GetUndo().GetUndoCount(), undo);
+        EXPECT_FALSE(doc.IsModified());
+        heater->SetBeeper({});
+    }
+
+    // A click into Heater's text at the start of a line: the caret goes there.
+    void ClickLine(int line) {
+        const TextGeometry& g = heater->Geometry();
+        QTest::mouseClick(heater->viewport(), Qt::LeftButton, {},
+                          QPoint(g.XOfColumn(0) + 1, g.YOfLine(line) + g.lineHeight / 2));
+        int at = -1, column = -1;
+        heater->GetCaret(at, column);
+        EXPECT_EQ(at, line);
+    }
+
+    // The 0-based line of Heater's body that holds text; -1 when none does.
+    int HeaterLine(const std::string& text) {
+        int n = 0;
+        for (const std::string& line : heater->GetDocument().GetLineArray()) {
+            if (line.find(text) != std::string::npos) return n;
+            ++n;
+        }
+        return -1;
+    }
+
+    // The marks the three views draw: the stop mark ("Heater:line",
+    // "Alarm:x,y" of the variable's left end, "Pump:rung") and the
+    // breakpoint marks ("bp Heater:line" and so on), space-separated.
+    std::string Marks() {
+        std::vector<std::string> marks;
+        if (heater->IsStopShown()) marks.push_back("Heater:" + std::to_string(heater->GetStopLine()));
+        for (int line : heater->GetDocument().GetBreakpointLines()) marks.push_back("bp Heater:" + std::to_string(line));
+        RecordingPainter fbd;
+        alarm->View().OnDraw(fbd);
+        for (const RecordingPainter::Call& c : fbd.Of(RecordingPainter::Op::Icon)) {
+            if (c.id == kFBDIconDebug)
+                marks.push_back("Alarm:" + std::to_string(c.p1.x + 16) + "," + std::to_string(c.p1.y + 6));
+            if (c.id == kFBDIconBreakpoint)
+                marks.push_back("bp Alarm:" + std::to_string(c.p1.x + 16) + "," + std::to_string(c.p1.y + 16));
+        }
+        RecordingPainter ladder;
+        pump->View().OnDraw(ladder);
+        for (const RecordingPainter::Call& c : ladder.Of(RecordingPainter::Op::Icon)) {
+            const int rung = pump->View().GetRungIndexAt({c.p1.x, c.p1.y});
+            if (c.id == CLadderEditorView::kStepIcon) marks.push_back("Pump:" + std::to_string(rung));
+            if (c.id == CLadderEditorView::kBreakpointIcon) marks.push_back("bp Pump:" + std::to_string(rung));
+        }
+        std::string all;
+        for (const std::string& mark : marks) all += (all.empty() ? "" : " ") + mark;
+        return all;
+    }
+
+    // The stop marks alone.
+    std::vector<std::string> StopMarks() {
+        std::vector<std::string> stops;
+        std::istringstream marks(Marks());
+        for (std::string mark, previous; marks >> mark; previous = mark)
+            if (previous != "bp" && mark != "bp") stops.push_back(mark);
+        return stops;
+    }
+
+    // 6. Debugging. Monitoring and the run stop; F9 sets a breakpoint on a
+    // statement line of Heater (the caret put there by a click), on Alarm's
+    // output variable (selected by a click) and on Pump's rung (clicked).
+    // Debugging halts at one of them: its body comes to the front with the
+    // stop mark there. A step moves the mark, clear-all removes every
+    // breakpoint mark, debugging stops, and the program runs again.
+    void DebugWithBreakpoints() {
+        SCOPED_TRACE("debug");
+        driver->Key(Qt::Key_H, Qt::ControlModifier);  // 停止监视
+        EXPECT_EQ(g_pServiceContext->m_nMonitoring, 0) << driver->Tab(2);
+        driver->Key(Qt::Key_T, Qt::ControlModifier);  // ZelvaneVM 停止
+        ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return driver->Enabled(cmd::kStartDebugging); })) << driver->Tab(2);
+
+        const int line = HeaterLine("Tank.cycles := Tank.cycles + 1;");
+        ASSERT_GE(line, 0);
+        ASSERT_TRUE(driver->BringToFront(driver->BodyWindow("Heater")));
+        ClickLine(line);
+        driver->Key(Qt::Key_F9);
+
+        const CFBDVar* level = nullptr;
+        for (const auto& e : alarm->View().GetDocument().GetElements())
+            if (const CFBDVar* var = AsVar(e.get()); var && var->GetName() == "AlarmLevel") level = var;
+        ASSERT_NE(level, nullptr);
+        const FBDPoint levelEnd = level->GetPosition();
+        ASSERT_TRUE(driver->BringToFront(driver->BodyWindow("Alarm")));
+        QTest::mouseClick(alarm->viewport(), Qt::LeftButton, {},
+                          QPoint(levelEnd.x + 10, levelEnd.y) -
+                              QPoint(alarm->horizontalScrollBar()->value(), alarm->verticalScrollBar()->value()));
+        ASSERT_TRUE(level->IsSelected());
+        driver->Key(Qt::Key_F9);
+
+        const PaintRect coil = CellRect(*pump->View().GetDocument().GetRungs().front());
+        ASSERT_TRUE(driver->BringToFront(driver->BodyWindow("Pump")));
+        QTest::mouseClick(pump->viewport(), Qt::LeftButton, {},
+                          pump->ToViewport({(coil.left + coil.right) / 2, (coil.top + coil.bottom) / 2}));
+        driver->Key(Qt::Key_F9);
+        const std::string heaterStop = "Heater:" + std::to_string(line);
+        const std::string alarmStop = "Alarm:" + std::to_string(levelEnd.x) + "," + std::to_string(levelEnd.y);
+        const std::string pumpStop = "Pump:0";
+        ASSERT_EQ(Marks(), "bp " + heaterStop + " bp " + alarmStop + " bp " + pumpStop) << driver->Tab(2);
+
+        Stopwatch halted;
+        driver->Key(Qt::Key_F5);  // 开始调试
+        ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return !StopMarks().empty(); }, 10000)) << driver->Tab(2);
+        Timestamp("a breakpoint hit up to the stop mark drawn", halted.Ms());
+        EXPECT_EQ(g_pServiceContext->m_nDebugState, 2);
+        const std::vector<std::string> first = StopMarks();
+        ASSERT_EQ(first.size(), 1u) << Marks();
+        const std::string program = first[0].substr(0, first[0].find(':'));
+        EXPECT_THAT(first[0], ::testing::AnyOf(heaterStop, alarmStop, pumpStop));
+        // The halted body is the window in front.
+        ASSERT_NE(app->MainFrame()->ActiveChild(), nullptr);
+        EXPECT_EQ(app->MainFrame()->ActiveChild(), driver->BodyWindow(program)) << first[0];
+        Screenshot(program.c_str(), "halted");
+
+        // The step ends at the next statement of the task's programs: the
+        // mark shows there, in the body that comes to the front.
+        driver->Key(Qt::Key_F8);  // 单步执行
+        EXPECT_TRUE(driver->Tab(2).ends_with("单步执行成功！\n")) << driver->Tab(2);
+        std::vector<std::string> fresh;
+        EXPECT_TRUE(WorkbenchDriver::WaitFor(
+            [&] {
+                fresh.clear();
+                for (const std::string& mark : StopMarks())
+                    if (std::find(first.begin(), first.end(), mark) == first.end()) fresh.push_back(mark);
+                return !fresh.empty();
+            },
+            10000))
+            << Marks() << driver->Tab(2);
+        ASSERT_EQ(fresh.size(), 1u) << Marks();
+        const std::string next = fresh[0].substr(0, fresh[0].find(':'));
+        EXPECT_EQ(app->MainFrame()->ActiveChild(), driver->BodyWindow(next)) << fresh[0];
+        Screenshot(next.c_str(), "stepped");
+        // For the pictures, steps on until the ladder rung has the mark.
+        if (std::getenv("PLC_SCREENSHOT_DIR") && program != "Pump" && next != "Pump") {
+            for (int step = 0; step < 100 && Marks().find(" Pump:") == std::string::npos &&
+                               Marks().rfind("Pump:", 0) == std::string::npos;
+                 ++step) {
+                const std::string was = Marks();
+                driver->Key(Qt::Key_F8);
+                WorkbenchDriver::WaitFor([&] { return Marks() != was; }, 3000);
+            }
+            Screenshot("Pump", "stepped");
+        }
+
+        driver->Key(Qt::Key_F9, Qt::ControlModifier);  // 取消所有断点
+        EXPECT_TRUE(driver->Tab(2).ends_with("取消所有断点成功！\n")) << driver->Tab(2);
+        EXPECT_EQ(Marks().find("bp"), std::string::npos) << Marks();
+        EXPECT_TRUE(heater->GetDocument().GetBreakpointLines().empty());
+        EXPECT_TRUE(alarm->View().GetDocument().GetBreakpoints().empty());
+        EXPECT_TRUE(pump->View().GetDocument().GetBreakpointList().empty());
+
+        driver->Key(Qt::Key_F5, Qt::ControlModifier);  // 停止调试
+        EXPECT_TRUE(driver->Tab(2).ends_with("停止调试成功！\n")) << driver->Tab(2);
+        EXPECT_EQ(g_pServiceContext->m_nDebugState, 0);
+        EXPECT_EQ(Marks(), "");
+        // Run again without breakpoints: the program answers the core.
+        ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return driver->Enabled(cmd::kRun); })) << driver->Tab(2);
+        driver->Key(Qt::Key_G, Qt::ControlModifier);  // ZelvaneVM 运行
+        EXPECT_TRUE(driver->Tab(2).ends_with("开始在线运行成功！\n")) << driver->Tab(2);
+        ASSERT_EQ(Ctl({"set", "Temperature", "80"}).at(0), "ok");
+        EXPECT_TRUE(WorkbenchDriver::WaitFor([this] { return CoreValue("HeaterPower") == "0"; }, 5000))
+            << CoreValue("HeaterPower");
+    }
+
+    // The main window with the program's body in front, saved as a picture
+    // when PLC_SCREENSHOT_DIR names a folder for it.
+    void Screenshot(const char* program, const char* moment) {
+        const char* dir = std::getenv("PLC_SCREENSHOT_DIR");
+        if (!dir) return;
+        QMdiSubWindow* active = app->MainFrame()->MdiArea()->activeSubWindow();
+        app->MainFrame()->MdiArea()->setActiveSubWindow(driver->BodyWindow(program));
+        QApplication::processEvents();
+        app->MainFrame()->grab().save(QString::fromUtf8(dir) + "/road-" + moment + "-" + program + ".png");
+        app->MainFrame()->MdiArea()->setActiveSubWindow(active);
+    }
+
+    static size_t CountOf(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+        return n;
+    }
+
     // 7. Stop, then offline; the runtime keeps serving until it is asked to close.
     void StopAndGoOffline() {
         SCOPED_TRACE("offline");
@@ -220,6 +619,8 @@ protected:
 
     // The runtime Pelago started closes on its close request and is gone.
     void CloseRuntime() {
+        m_tarvoPid = app->Launcher() ? app->Launcher()->LastChild() : 0;
+        EXPECT_GT(m_tarvoPid, 0) << "Pelago started no runtime";
         const Fields reply = Remote({kRemoteCloseRequest, "123456"});
         EXPECT_TRUE(WaitUntil(
             [this] {
@@ -228,6 +629,11 @@ protected:
             },
             20000))
             << "the runtime did not close: " << ::testing::PrintToString(reply) << ::testing::PrintToString(State());
+        // Pelago's child, ended: reaped here, as Pelago leaves it be.
+        if (m_tarvoPid > 0) {
+            EXPECT_TRUE(WaitUntil([this] { return ::waitpid(m_tarvoPid, nullptr, WNOHANG) == m_tarvoPid; }, 20000))
+                << "Tarvo " << m_tarvoPid << " did not end";
+        }
     }
 
     // Last: the project closes through its command and the menu without a
@@ -259,6 +665,10 @@ protected:
     std::unique_ptr<WorkbenchDriver> driver;
 
     double m_compileMs = 0;
+    pid_t m_tarvoPid = 0;
+    CILandSTEditView* heater = nullptr;
+    CFBDViewWidget* alarm = nullptr;
+    CLadderEditorViewWidget* pump = nullptr;
 
 private:
     size_t m_seenBoxes = 0;
@@ -270,6 +680,9 @@ TEST_F(WorkbenchRoadTest, TheSampleFromOpeningToClosing) {
     ASSERT_NO_FATAL_FAILURE(CompileAll());
     ASSERT_NO_FATAL_FAILURE(GoOnlineDownloadRun());
     ASSERT_NO_FATAL_FAILURE(CoreFollowsTheProgram());
+    ASSERT_NO_FATAL_FAILURE(MonitorInEveryView());
+    ASSERT_NO_FATAL_FAILURE(TypingWhileRunningIsRefused());
+    ASSERT_NO_FATAL_FAILURE(DebugWithBreakpoints());
     ASSERT_NO_FATAL_FAILURE(StopAndGoOffline());
     CloseRuntime();
     ASSERT_NO_FATAL_FAILURE(CloseProject());

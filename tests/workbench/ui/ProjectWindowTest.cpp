@@ -272,6 +272,30 @@ TEST_F(ProjectWindowTest, ADocumentClosesWithItsLastWindowAfterTheSavePrompt) {
     EXPECT_TRUE(boxes.asked.empty());
 }
 
+TEST_F(ProjectWindowTest, WindowsGoOutOfSightAndRoutingAsTheProjectClosesTheirDocuments) {
+    Start();
+    // The real text and ladder views, which read their documents for their
+    // commands' state, their scroll range and their drawing.
+    std::vector<CChildFrame*> windows;
+    for (const char* file : {"Pump_PD.lad", "Blink_PD.st"}) {
+        const std::string path = ProjectPath(file);
+        ASSERT_TRUE(fs::exists(path)) << path;
+        ASSERT_TRUE(app->OpenDocumentFile(path)) << path;
+        windows.push_back(Frame().FindEditorWindow(*app->Documents().FindOpen(path)));
+        ASSERT_NE(windows.back(), nullptr) << file;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().ActiveChild() == windows.back(); }));
+    app->CloseAllDocuments();
+    // Before their closes come round: no window shows, none takes commands.
+    for (CChildFrame* window : windows) EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Frame().ActiveChild(), nullptr);
+    // The update pass asks the active view about its commands.
+    Frame().UpdateCommands();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+}
+
 TEST_F(ProjectWindowTest, TheSplashGreetsAnOrdinaryStartOnly) {
     Start(true, "/Embedding");
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
