@@ -323,7 +323,7 @@ protected:
         CValueList& watch = app->MainFrame()->Watch()->List();
         for (int row = 0; row < watch.RowCount(); ++row)
             if (watch.CellText(row, 0) == "Temperature") shown.watch = watch.CellText(row, 1);
-        // Each element of the rung lights its square red while on.
+        // Each element of the rung fills its square blue while on, white while off.
         RecordingPainter ladder;
         pump->View().OnDraw(ladder);
         const auto& rungs = pump->View().GetDocument().GetRungs();
@@ -553,9 +553,11 @@ protected:
         Screenshot(next.c_str(), "stepped");
         // For the pictures, steps on until the ladder rung has the mark.
         if (std::getenv("PLC_SCREENSHOT_DIR") && program != "Pump" && next != "Pump") {
-            for (int step = 0; step < 100 && Marks().find(" Pump:") == std::string::npos &&
-                               Marks().rfind("Pump:", 0) == std::string::npos;
-                 ++step) {
+            const auto pumpHalted = [this] {
+                const std::vector<std::string> stops = StopMarks();
+                return std::any_of(stops.begin(), stops.end(), [](const std::string& s) { return s.starts_with("Pump:"); });
+            };
+            for (int step = 0; step < 100 && !pumpHalted(); ++step) {
                 const std::string was = Marks();
                 driver->Key(Qt::Key_F8);
                 WorkbenchDriver::WaitFor([&] { return Marks() != was; }, 3000);
