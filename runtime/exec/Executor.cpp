@@ -25,6 +25,7 @@ bool CExecutor::Init() {
     Release();
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_pRunEvent = CRunEvent::Open();
+    if (m_pRunEvent) m_pRunEvent->Watch(&m_nAttention, atEvent);
     return m_pRunEvent != nullptr;
 }
 
@@ -32,7 +33,9 @@ void CExecutor::Release() {
     std::lock_guard<std::mutex> lock(m_stateLock);
     if (m_bHoldsRunEvent && m_pRunEvent) m_pRunEvent->Unhold();
     m_bHoldsRunEvent = false;
+    if (m_pRunEvent) m_pRunEvent->Unwatch(&m_nAttention);
     m_pRunEvent.reset();
+    SetAttention(atEvent, false);
 }
 
 void CExecutor::TrackRunEvent(int32_t state) {
@@ -51,7 +54,7 @@ void CExecutor::SetState(int32_t state) {
     // A held stop or pause outlasts every change but the task's commands.
     if (m_nHold == holdStop ? state != rsStop : m_nHold == holdPause) return;
     if (state != rsStep) m_pStepSession = nullptr;
-    m_nState.store(state, std::memory_order_release);
+    StoreState(state);
     m_stateChanged.notify_all();
     TrackRunEvent(state);
 }

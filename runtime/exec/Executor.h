@@ -93,7 +93,10 @@ public:
     }
     CRunEvent* RunEvent() const { return m_pRunEvent.get(); }
 
-    void SetDebug(bool debug) { m_bDebug = debug; }
+    void SetDebug(bool debug) {
+        m_bDebug = debug;
+        SetAttention(atDebug, debug);
+    }
     bool IsDebug() const { return m_bDebug; }
 
     void SetBreakpointHook(ProgramHook hook) { m_breakpointHook = std::move(hook); }
@@ -169,9 +172,10 @@ public:
     // the caller's.
     void RunPou(const CRuntimeNode& node);
 
-    // Runs the bodies that have a translated form in it (on by default);
-    // off: every body on the code stream's interpreter. Debug cycles and
-    // instruction-list bodies always run on the interpreter.
+    // Runs the bodies that have a translated form in it (on by default),
+    // normal and debug cycles alike; off: every body on the code stream's
+    // interpreter, which otherwise runs only the bodies the translator
+    // refused (streams the compiler does not write).
     void SetTranslation(bool on) { m_bTranslate = on; }
     bool IsTranslating() const { return m_bTranslate; }
     // What the translation of the project's bodies gave.
@@ -192,7 +196,10 @@ public:
     const exec::CTranslatedBody* TranslatedBodyOf(const CRuntimeNode* pou);
 
     // Counts the statements executed while on (off by default).
-    void SetStatementCounting(bool on) { m_bCountStatements = on; }
+    void SetStatementCounting(bool on) {
+        m_bCountStatements = on;
+        SetAttention(atCount, on);
+    }
     uint64_t StatementCount() const { return m_nStatements; }
 
     // Instruction lists: at most this many labels per body, and this many
@@ -222,6 +229,33 @@ private:
     // Whether constructs must unwind: a stop, a fault that ends the body or
     // the cycle, or a stream read past its end.
     bool Unwinding() const { return m_nUnwind != uwNone || m_reader.HasRunOut() || GetState() == rsStop; }
+    void SetUnwind(uint8_t unwind) {
+        m_nUnwind = unwind;
+        SetAttention(atUnwind, unwind != uwNone);
+    }
+
+    // The attention word: one bit for each reason a statement start must
+    // look before it runs (a state other than 0, which is a stop, a halt, a
+    // step or a pause; the shared run event reset; something to unwind;
+    // debugging, with its statement markers; the statement count). While it
+    // is 0 a translated statement starts without any other test.
+    enum Attention : uint32_t {
+        atState = 1u << 0,
+        atEvent = 1u << 1,
+        atUnwind = 1u << 2,
+        atDebug = 1u << 3,
+        atCount = 1u << 4,
+    };
+    void SetAttention(uint32_t bit, bool on) {
+        if (on) m_nAttention.fetch_or(bit, std::memory_order_acq_rel);
+        else m_nAttention.fetch_and(~bit, std::memory_order_acq_rel);
+    }
+    bool NeedsAttention() const { return m_nAttention.load(std::memory_order_relaxed) != 0; }
+    // The state under m_stateLock, with its bit of the attention word.
+    void StoreState(int32_t state) {
+        m_nState.store(state, std::memory_order_release);
+        SetAttention(atState, state != rsRun);
+    }
     void EndBody();
     void AbortCycle(int32_t code);
     // The run event after a change to state, under m_stateLock.
@@ -272,6 +306,8 @@ private:
     void TranslateProject();
     bool Unwinds() const { return m_nUnwind != uwNone || GetState() == rsStop; }
     bool Attend();
+    bool AttendStatement(const exec::CTranslatedBody& body, int32_t position);
+    void PassMarkers(const exec::CTranslatedBody& body, int32_t position);
     // Runs body and every translated body it calls in one loop: a call
     // keeps its caller's place in a record of m_calls and enters the
     // callee's operations; nothing of it recurses on the thread's stack.
@@ -421,6 +457,7 @@ private:
     bool m_bHoldsRunEvent = false;  // in state 3, holding the run event reset; under m_stateLock
     CValueStack& m_stack;
     std::atomic<int32_t> m_nState{rsStop};
+    std::atomic<uint32_t> m_nAttention{atState};  // the start's state 4
     std::mutex m_stateLock;
     std::condition_variable m_stateChanged;  // notified under m_stateLock when the state is set
     ProgramHook m_breakpointHook;

@@ -187,12 +187,12 @@ void CExecutor::RunPou(const CRuntimeNode& node) {
             // The translated form where the body has one and the nesting
             // it reaches stays within the interpreter's bound.
             const exec::CTranslatedBody* body = nullptr;
-            if (m_bTranslate && !m_bDebug) body = known && known->pou == pou ? known : TranslatedBodyOf(pou);
+            if (m_bTranslate) body = known && known->pou == pou ? known : TranslatedBodyOf(pou);
             if (body && body->ok && m_nDepth + body->depth <= kMaxNesting) RunTranslated(*body);
             else if (pou->m_bInstructionList) RunInstructionList();
             else ExecStatementList();
         }
-        if (m_nUnwind == uwBody) m_nUnwind = uwNone;  // a fault ends this body only
+        if (m_nUnwind == uwBody) SetUnwind(uwNone);  // a fault ends this body only
     }
 
     m_reader.SetPlace(callerPlace);

@@ -44,7 +44,7 @@ void CExecutor::CommandLocked(int32_t state, CStepSession* session) {
         return;
     }
     m_pStepSession = session;
-    m_nState.store(state, std::memory_order_release);
+    StoreState(state);
     m_stateChanged.notify_all();
     TrackRunEvent(state);
     // A stopped program held by another's halt looks at its own state.
@@ -61,7 +61,7 @@ int32_t CExecutor::GetHold() const { return m_nHold.load(std::memory_order_acqui
 bool CExecutor::HaltAlone() {
     std::lock_guard<std::mutex> lock(m_stateLock);
     if (m_nState.load(std::memory_order_relaxed) != rsStep) return false;
-    m_nState.store(rsHalt, std::memory_order_release);
+    StoreState(rsHalt);
     m_stateChanged.notify_all();
     return true;
 }
@@ -75,7 +75,7 @@ bool CExecutor::Halt(bool stepOnly) {
     std::lock_guard<std::mutex> lock(m_stateLock);
     const int32_t state = m_nState.load(std::memory_order_relaxed);
     if (state != rsStep && (stepOnly || state != rsRun)) return false;
-    m_nState.store(rsHalt, std::memory_order_release);
+    StoreState(rsHalt);
     TrackRunEvent(rsHalt);
     return true;
 }

@@ -16,7 +16,7 @@ namespace plc {
 using namespace exec;
 
 void CExecutor::BeginCycle() {
-    m_nUnwind = uwNone;
+    SetUnwind(uwNone);
     m_nDepth = 0;
     m_nCalls = 0;
     m_nRegisterTop = 0;
@@ -24,12 +24,12 @@ void CExecutor::BeginCycle() {
 }
 
 void CExecutor::EndBody() {
-    if (m_nUnwind == uwNone) m_nUnwind = uwBody;
+    if (m_nUnwind == uwNone) SetUnwind(uwBody);
 }
 
 void CExecutor::AbortCycle(int32_t code) {
     if (m_nUnwind != uwCycle && code != reNone) ReportError(code);
-    m_nUnwind = uwCycle;
+    SetUnwind(uwCycle);
 }
 
 // ---------------------------------------------------------------------------

@@ -117,6 +117,35 @@ bool CExecutor::Attend() {
     return !Unwinds();
 }
 
+// A statement start whose attention word is set, in the interpreter's order:
+// the statement's markers (compared with the breakpoints, then a pending
+// step), the wait on the run event, the count.
+bool CExecutor::AttendStatement(const CTranslatedBody& body, int32_t position) {
+    if (Unwinds()) return false;
+    if (m_bDebug) PassMarkers(body, position);
+    WaitRunEvent();
+    if (Unwinds()) return false;
+    if (m_bCountStatements) ++m_nStatements;
+    return true;
+}
+
+// The statement markers of a side-table entry, in a debug cycle: each
+// position block compared with the breakpoints as it is passed, then a
+// pending single step, as Advance passes them in the code stream.
+void CExecutor::PassMarkers(const CTranslatedBody& body, int32_t position) {
+    if (position < 0 || static_cast<size_t>(position) >= body.positions.size()) return;
+    const TPosition& at = body.positions[static_cast<size_t>(position)];
+    if (at.blocks == 0) return;
+    const std::vector<uint8_t>& code = body.pou->m_code;
+    constexpr uint32_t kStride = 4 + static_cast<uint32_t>(SourcePosition::kSize);
+    for (uint32_t i = 0; i < at.blocks; ++i) {
+        const size_t offset = size_t{at.firstBlock} + size_t{i} * kStride;
+        if (offset + SourcePosition::kSize > code.size()) break;
+        CheckBreakpoints(SourcePosition::Decode(code.data() + offset));
+    }
+    CheckStep();
+}
+
 // A call from a translated body into a translated body, up to the
 // callee's first operation: what RunPou does for it, without what only the
 // interpreter needs. The frame at base was pushed by the caller, whose
@@ -161,7 +190,7 @@ inline bool CExecutor::EnterCallee(const TCallSite& site, int depth, uint32_t in
 // Whether a call site's callee runs in the caller's loop: a translated body
 // whose deepest nesting stays within the bound there.
 inline bool CExecutor::CallsTranslated(const TCallSite& site, int depth) const {
-    return site.body && site.body->ok && m_bTranslate && !m_bDebug && site.body->pou->IsPou() &&
+    return site.body && site.body->ok && m_bTranslate && site.body->pou->IsPou() &&
            depth + site.depth + 1 + site.body->depth <= kMaxNesting;
 }
 
@@ -271,19 +300,14 @@ void CExecutor::RunTranslated(const CTranslatedBody& entry) {
         if (plain(s)) return base[s.area] + s.offset + s.stride;
         return CellAt(OffsetHandle(OffsetHandle(handle[s.area], s.offset, s.cells), s.stride));
     };
-    // The attention word: the run event set, state 0, nothing to unwind.
-    const std::atomic<bool>* eventSet = m_pRunEvent ? &m_pRunEvent->SetFlag() : nullptr;
-    auto attention = [&] {
-        return m_nUnwind != uwNone || m_nState.load(std::memory_order_relaxed) != rsRun ||
-               (eventSet && !eventSet->load(std::memory_order_acquire));
-    };
+    auto attention = [&] { return NeedsAttention(); };
 
     const TOp* pc = ops;
     const TOp* op;
 #define OP (*op)
 #if defined(__GNUC__)
 #define PLC_OPS(X)                                                                                              \
-    X(opEnd) X(opStmt) X(opLoopCheck) X(opUnwindCheck) X(opJump) X(opJumpNot1) X(opJumpIf1) X(opForTest) X(opForSet) X(opForNext) \
+    X(opEnd) X(opStmt) X(opMarkers) X(opLoopCheck) X(opUnwindCheck) X(opJump) X(opJumpNot1) X(opJumpIf1) X(opForTest) X(opForSet) X(opForNext) \
     X(opCase) X(opReport) X(opConst) X(opLoadVar) X(opAddress) X(opIndex) X(opMember) X(opLoadAt) X(opAddI)       \
     X(opSubI) X(opMulI) X(opDivI) X(opModI) X(opAddD) X(opSubD) X(opMulD) X(opDivD) X(opNegI) X(opNegD) X(opNot)  \
     X(opOr) X(opXor) X(opAnd) X(opCmpI) X(opCmpD) X(opCmpL) X(opToDouble) X(opToInt) X(opStoreInt)               \
@@ -317,8 +341,14 @@ next:
 
     CASE(opEnd) { goto bodyEnd; }
     CASE(opStmt) {
-        if (attention() && !Attend()) goto bodyEnd;
-        if (m_bCountStatements) ++m_nStatements;
+        if (attention() && !AttendStatement(*body, OP.x)) goto bodyEnd;
+        NEXT;
+    }
+    CASE(opMarkers) {
+        if (attention()) {
+            if (OP.a && Unwinds()) goto bodyEnd;
+            if (m_bDebug) PassMarkers(*body, OP.x);
+        }
         NEXT;
     }
     CASE(opLoopCheck) {
@@ -752,6 +782,7 @@ next:
         // instruction before and the wait.
         if (stepPending || attention()) {
             if (Unwinds()) goto bodyEnd;
+            if (m_bDebug) PassMarkers(*body, OP.x);
             if (stepPending) {
                 stepPending = false;
                 CheckStep();
@@ -759,8 +790,8 @@ next:
             bool stepping = false;
             if (!AwaitInstruction(stepping) || Unwinds()) goto bodyEnd;
             stepPending = stepping;
+            if (m_bCountStatements) ++m_nStatements;
         }
-        if (m_bCountStatements) ++m_nStatements;
         NEXT;
     }
     CASE(opIlLabel) {
@@ -938,7 +969,7 @@ bodyEnd:
     }
     {
         const CallRecord& caller = m_calls[m_nCalls - 1];
-        if (m_nUnwind == uwBody) m_nUnwind = uwNone;  // a fault ends the callee only
+        if (m_nUnwind == uwBody) SetUnwind(uwNone);  // a fault ends the callee only
         m_frame = caller.frame;
         m_nDepth = caller.depth;
         m_stack.SetTop(caller.base);

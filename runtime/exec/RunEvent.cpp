@@ -17,23 +17,31 @@ std::shared_ptr<CRunEvent> CRunEvent::Open(std::string_view name) {
     return event;
 }
 
+void CRunEvent::Publish(bool set) {
+    m_bSet.store(set, std::memory_order_release);
+    for (const Watcher& watcher : m_watchers) {
+        if (set) watcher.word->fetch_and(~watcher.bit, std::memory_order_acq_rel);
+        else watcher.word->fetch_or(watcher.bit, std::memory_order_acq_rel);
+    }
+}
+
 void CRunEvent::Set() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_bSet.store(true, std::memory_order_release);
+        Publish(true);
     }
     m_changed.notify_all();
 }
 
 void CRunEvent::Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_bSet.store(false, std::memory_order_release);
+    Publish(false);
 }
 
 void CRunEvent::Hold() {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_nHolds;
-    m_bSet.store(false, std::memory_order_release);
+    Publish(false);
 }
 
 void CRunEvent::Unhold() {
@@ -41,9 +49,21 @@ void CRunEvent::Unhold() {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_nHolds > 0) --m_nHolds;
         if (m_nHolds > 0) return;
-        m_bSet.store(true, std::memory_order_release);
+        Publish(true);
     }
     m_changed.notify_all();
+}
+
+void CRunEvent::Watch(std::atomic<uint32_t>* word, uint32_t bit) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_watchers.push_back({word, bit});
+    if (m_bSet.load(std::memory_order_relaxed)) word->fetch_and(~bit, std::memory_order_acq_rel);
+    else word->fetch_or(bit, std::memory_order_acq_rel);
+}
+
+void CRunEvent::Unwatch(std::atomic<uint32_t>* word) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase_if(m_watchers, [word](const Watcher& watcher) { return watcher.word == word; });
 }
 
 void CRunEvent::Wake() {

@@ -11,7 +11,9 @@
 // program passes the wait by its own state, which Wake makes the waiters see.
 //
 // Waiting on a set event costs one atomic load; only a reset event takes the
-// lock and sleeps.
+// lock and sleeps. An executor may also have the event mark a bit of its own
+// attention word while the event is reset (Watch), so that its statements
+// test one word for everything that needs them to look.
 
 #include <atomic>
 #include <condition_variable>
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plc {
 
@@ -42,6 +45,9 @@ public:
     void Unhold();
     // Wakes every waiter to look at its own state (a stop).
     void Wake();
+    // bit of word is set while the event is reset, from now on until Unwatch.
+    void Watch(std::atomic<uint32_t>* word, uint32_t bit);
+    void Unwatch(std::atomic<uint32_t>* word);
     bool IsSet() const { return m_bSet.load(std::memory_order_acquire); }
     // The flag IsSet reads, for a loop that tests it before every statement.
     const std::atomic<bool>& SetFlag() const { return m_bSet; }
@@ -58,9 +64,17 @@ public:
 
 private:
     void WaitSlow(const std::atomic<int32_t>* state, int32_t release);
+    // Under m_mutex: m_bSet and the watchers' bits.
+    void Publish(bool set);
+
+    struct Watcher {
+        std::atomic<uint32_t>* word;
+        uint32_t bit;
+    };
 
     std::atomic<bool> m_bSet{true};
     int32_t m_nHolds = 0;  // halted programs, under m_mutex
+    std::vector<Watcher> m_watchers;  // under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_changed;
 };

@@ -36,7 +36,8 @@ namespace exec {
 
 enum TOpCode : uint16_t {
     opEnd,         // the body ends
-    opStmt,        // a statement starts: the attention test, the statement count
+    opStmt,        // a statement starts (x: its entry of the side table): the attention test
+    opMarkers,     // x: statement markers passed inside a statement; a 1: only while the body goes on
     opLoopCheck,   // a loop goes round again: a stop ends the body, a halt waits
     opUnwindCheck, // a stop or a fault of the cycle ends the body here
     opJump,        // x: the operation to go on at
@@ -185,8 +186,10 @@ struct TCaseRow {
     int32_t target = 0;
 };
 
-// Where a statement came from: its operation, its line and the offsets of
-// the position blocks in front of it in the code stream.
+// Where a statement came from: its operation, its line and the offset of
+// the first of the position blocks in front of it in the code stream (a
+// block follows each marker word, one behind the other); the same for
+// markers a debug cycle passes elsewhere (opMarkers).
 struct TPosition {
     uint32_t op = 0;
     int32_t line = 0;

@@ -243,17 +243,52 @@ private:
         return word;
     }
     int32_t ReadWord() { return Next(); }
-    // The next code, passing over statement markers (their blocks are kept
-    // for the side table).
-    void Advance() {
+    // The next code, passing over statement markers. Their blocks go into
+    // the side table: the markers behind a statement's or an instruction's
+    // line marker with the statement start (head), any others as an
+    // operation of their own where the reading passed them, which a debug
+    // cycle runs as the interpreter's Advance does.
+    enum class Markers { Here, Head };
+    void Advance(Markers markers = Markers::Here) {
         m_nCode = Next();
+        uint32_t first = 0;
+        uint32_t blocks = 0;
         while (m_nCode == tcPOSITION) {
             if (m_size - m_cursor < SourcePosition::kSize) Refuse("a position block cut short");
-            if (m_pendingBlocks++ == 0) m_firstBlock = m_cursor;
+            if (blocks++ == 0) first = m_cursor;
             m_cursor += static_cast<uint32_t>(SourcePosition::kSize);
             m_nCode = Next();
         }
         m_codeAt = m_cursor - 4;
+        if (blocks == 0) return;
+        if (markers == Markers::Head) {
+            m_firstBlock = first;
+            m_pendingBlocks = blocks;
+            return;
+        }
+        TOp& op = Emit(opMarkers, m_bIlHead ? 1 : 0);
+        op.x = static_cast<int32_t>(m_body.positions.size());
+        m_body.positions.push_back(TPosition{static_cast<uint32_t>(Here() - 1), m_nLine, first, blocks});
+    }
+    // The side table's entry of a statement or instruction start at the
+    // next operation, with the head's markers.
+    int32_t StartPosition() {
+        TPosition position;
+        position.op = static_cast<uint32_t>(Here());
+        position.line = m_nLine;
+        position.firstBlock = m_pendingBlocks ? m_firstBlock : 0;
+        position.blocks = m_pendingBlocks;
+        m_pendingBlocks = 0;
+        m_body.positions.push_back(position);
+        return static_cast<int32_t>(m_body.positions.size() - 1);
+    }
+    // A jump must land on a code: a statement marker there would be passed
+    // by the paths that jump and not by the others, which the translated
+    // structure cannot tell apart.
+    uint32_t Landing(uint32_t target) const {
+        if (target <= m_size && m_size - target >= 4 && GetLeInt32(m_code + target) == tcPOSITION)
+            throw Refusal{"a jump onto a statement marker"};
+        return target;
     }
     // Where reading from offset arrives: the offset of the first word that
     // is no statement marker.
@@ -284,7 +319,7 @@ private:
     // Goes on reading at target, as a jump does.
     void Jump(uint32_t target) {
         if (target > m_size) Refuse("a jump outside the stream");
-        m_cursor = target;
+        m_cursor = Landing(target);
         Advance();
     }
     void Expect(int32_t code) {
@@ -364,6 +399,9 @@ private:
 
     // One instruction behind its label and markers; false where the body ends.
     bool Instruction() {
+        // The markers in front of the instruction are passed only while the
+        // body goes on: the interpreter tests for a stop before the label.
+        m_bIlHead = true;
         if (m_nCode == IDENTIFIER) {
             const CRuntimeNode* label = ReadNode();
             if (!IsLabel(label)) return NotRun(false);
@@ -376,17 +414,12 @@ private:
             op.x = at;
             Advance();
         }
-        TPosition position;
         if (m_nCode == tcLINE) {
-            position.line = ReadWord();
-            Advance();
+            m_nLine = ReadWord();
+            Advance(Markers::Head);
         }
-        position.op = static_cast<uint32_t>(Here());
-        position.firstBlock = m_pendingBlocks ? m_firstBlock : 0;
-        position.blocks = m_pendingBlocks;
-        m_pendingBlocks = 0;
-        m_body.positions.push_back(position);
-        Emit(opIlInstr);
+        m_bIlHead = false;
+        Emit(opIlInstr).x = StartPosition();
         switch (m_nCode) {
         case tcLD: {
             Advance();
@@ -469,17 +502,11 @@ private:
     }
 
     void ExecStatement() {
-        TPosition position;
         if (m_nCode == tcLINE) {
-            position.line = ReadWord();
-            Advance();
+            m_nLine = ReadWord();
+            Advance(Markers::Head);
         }
-        position.op = static_cast<uint32_t>(Here());
-        position.firstBlock = m_pendingBlocks ? m_firstBlock : 0;
-        position.blocks = m_pendingBlocks;
-        m_pendingBlocks = 0;
-        m_body.positions.push_back(position);
-        Emit(opStmt);
+        Emit(opStmt).x = StartPosition();
         Nest nest(*this);
         switch (m_nCode) {
         case IDENTIFIER: {
@@ -632,7 +659,7 @@ private:
     // Jumps that the interpreter takes at run time must lead where the
     // translated structure goes on: the code current there.
     void ExpectContinuation(uint32_t target) {
-        if (Resolve(target) != m_codeAt) Refuse("a location that does not lead past its construct");
+        if (Resolve(Landing(target)) != m_codeAt) Refuse("a location that does not lead past its construct");
     }
 
     void ExecIf() {
@@ -647,7 +674,7 @@ private:
         Emit(opJumpNot1, r);
         Release(r);
         if (ExecStatementList() == ListEnd::Else) {
-            if (Resolve(elseOrEnd) != m_codeAt) Refuse("an IF whose location misses its ELSE");
+            if (Resolve(Landing(elseOrEnd)) != m_codeAt) Refuse("an IF whose location misses its ELSE");
             Advance();
             const uint32_t end = ReadLocation();
             const size_t skipElse = Here();
@@ -796,7 +823,7 @@ private:
                 arms.emplace_back(table[row].arm, start);
                 Jump(table[row].arm);
                 ExecStatement();
-                join(Resolve(ReadLocation()));
+                join(Resolve(Landing(ReadLocation())));
                 exits.push_back(Here());
                 Emit(opJump);
             }
@@ -1269,8 +1296,10 @@ private:
     uint32_t m_cursor = 0;
     int32_t m_nCode = NO_TOKEN;
     uint32_t m_codeAt = 0;
-    uint32_t m_firstBlock = 0;
+    uint32_t m_firstBlock = 0;     // the head's markers
     uint32_t m_pendingBlocks = 0;
+    int32_t m_nLine = 0;           // the line of the statement last begun
+    bool m_bIlHead = false;        // reading an instruction's label
     int m_nRegister = 0;
     int m_maxRegister = 0;
     int m_nDepth = 0;
