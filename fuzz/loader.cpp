@@ -100,15 +100,6 @@ bool CycleWatched(plc::CProgramInstance& instance) {
     return !stopped.load();
 }
 
-// A cycle that overflowed the value stack or the nesting bound (76) ends
-// on the interpreter with the rest of the expression it was in, and in the
-// translated form at the call that overflowed; such runs are not compared.
-bool Overflowed(const std::vector<int32_t>& codes) {
-    for (int32_t code : codes)
-        if (code == plc::reStackOverflow) return true;
-    return false;
-}
-
 void RunSideBySide(const Files& files, const std::string& program) {
     // GET_TICK_COUNT_FUN gives both sides the same milliseconds.
     static plc::FakeClock clock;
@@ -137,7 +128,6 @@ void RunSideBySide(const Files& files, const std::string& program) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         const bool finished = CycleWatched(*instances[0]);
         if (!CycleWatched(*instances[1]) || !finished) return;
-        if (Overflowed(codes[0].codes) || Overflowed(codes[1].codes)) return;
         Check(plc::CValueStack::FirstDifference(*instances[0]->GetStack(), *instances[1]->GetStack()) == 0);
         Check(plc::CValueStack::FirstDifference(*resources[0]->GetGlobalStack(), *resources[1]->GetGlobalStack()) ==
               0);

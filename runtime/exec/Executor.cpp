@@ -59,7 +59,11 @@ void CExecutor::SetState(int32_t state) {
     TrackRunEvent(state);
 }
 
+// Once a cycle is abandoned (a 76, or a stop that ended a body), what is
+// left of the statement under way is unwound, not run: it reports nothing
+// more.
 void CExecutor::ReportError(int32_t code) {
+    if (m_nUnwind == uwCycle) return;
     if (m_pErrorObserver) m_pErrorObserver->ReportError(code);
 }
 

@@ -154,6 +154,7 @@ public:
 
     // The runtime error hook: it records and shows nothing, and execution
     // goes on after every report. An observer (a test, a log) may listen.
+    // Nothing is reported while an abandoned cycle unwinds.
     void ReportError(int32_t code) override;
     void SetErrorObserver(IRuntimeErrorSink* observer) { m_pErrorObserver = observer; }
 
@@ -258,6 +259,10 @@ private:
     }
     void EndBody();
     void AbortCycle(int32_t code);
+    // A body left while the state is 4 abandons the cycle.
+    void LeaveBodyAtStop() {
+        if (m_nUnwind == uwNone && GetState() == rsStop) SetUnwind(uwCycle);
+    }
     // The run event after a change to state, under m_stateLock.
     void TrackRunEvent(int32_t state);
     void CommandLocked(int32_t state, CStepSession* session);

@@ -194,6 +194,7 @@ void CExecutor::RunPou(const CRuntimeNode& node) {
         }
         if (m_nUnwind == uwBody) SetUnwind(uwNone);  // a fault ends this body only
     }
+    LeaveBodyAtStop();
 
     m_reader.SetPlace(callerPlace);
     m_nCode = callerCode;

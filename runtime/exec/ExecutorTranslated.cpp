@@ -180,6 +180,7 @@ inline bool CExecutor::EnterCallee(const TCallSite& site, int depth, uint32_t in
         }
         m_frame = record.frame;
     }
+    LeaveBodyAtStop();
     m_nDepth = depth;
     m_stack.SetTop(base);
     m_stack.SetFrame(callerFrame);
@@ -970,6 +971,7 @@ bodyEnd:
     {
         const CallRecord& caller = m_calls[m_nCalls - 1];
         if (m_nUnwind == uwBody) SetUnwind(uwNone);  // a fault ends the callee only
+        LeaveBodyAtStop();
         m_frame = caller.frame;
         m_nDepth = caller.depth;
         m_stack.SetTop(caller.base);

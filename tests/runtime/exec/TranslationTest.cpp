@@ -3,7 +3,8 @@
 // same globals and the same codes (every table case of the statement,
 // expression and instruction-list tests does so through ExpectProgramCase;
 // here the benchmark programs, larger mixed programs and hand-made streams,
-// damaged ones among them, of structured text and of instruction lists). And what the translator takes and what it
+// damaged ones among them, of structured text and of instruction lists), in
+// normal and in debug cycles. And what the translator takes and what it
 // leaves to the interpreter.
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "runtime/ExecutorFixture.h"
+#include "runtime/TaskTestDoubles.h"
 #include "runtime/exec/Translation.h"
 
 namespace plc::test::executor {
@@ -235,6 +237,207 @@ TEST(TranslationTest, DeepCallChainsNeedNoThreadStack) {
     EXPECT_TRUE(project.errors.Codes().empty());
 }
 
+// ---------------------------------------------------------------------------
+// Debug cycles side by side: every breakpoint and step stop, in order, with
+// the position, the state, the codes reported so far and the cells at that
+// moment, must be the same on the interpreter and in the translated form.
+
+// Each line of body headed by an editor's position marker of POU pouId:
+// "@EBP,3,1,<pou>,<line index>".
+std::string Marked(int32_t pouId, const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += "@EBP,3,1," + std::to_string(pouId) + "," + std::to_string(i) + "\t" + lines[i] + "\n";
+    return text;
+}
+
+// What the debug session does at a stop: resume, or step on.
+enum class AtStop { Resume, Step, Stop };
+struct DebugScript {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> breakpoints;  // {pou, line}
+    bool stepFirst;       // the cycles start with a step
+    AtStop atBreakpoint;
+    AtStop atStep;
+};
+
+class DebugRun {
+public:
+    DebugRun(LoadedProject& project, const std::string& program, bool translate, const DebugScript& script)
+        : m_project(project), m_script(script) {
+        m_instance = project.Instance(program);
+        if (!m_instance) return;
+        CExecutor& executor = *m_instance->GetExecutor();
+        executor.SetTranslation(translate);
+        for (const auto& [pou, line] : script.breakpoints) m_breakpoints.Add(line, pou, 3);
+        executor.SetBreakpointSource(&m_breakpoints);
+        m_instance->SetBreakpointHook([this](const std::string&) { Stopped("breakpoint", m_script.atBreakpoint); });
+        m_instance->SetStepHook([this](const std::string&) { Stopped("step", m_script.atStep); });
+    }
+    bool Ok() const { return m_instance != nullptr; }
+    CProgramInstance& Instance() { return *m_instance; }
+    const std::vector<std::string>& Events() const { return m_events; }
+
+    // One debug cycle; false when it did not end (a stop that never came
+    // back): the cycle is then stopped.
+    bool Cycle() {
+        if (m_script.stepFirst) m_instance->Step();
+        else m_instance->Resume();
+        std::future<void> done = std::async(std::launch::async, [this] { m_instance->RunCycleDebug(); });
+        if (done.wait_for(5s) == std::future_status::ready) {
+            m_events.push_back("end" + Snapshot());
+            return true;
+        }
+        for (int i = 0; i < 500; ++i) {
+            m_instance->Stop();
+            if (done.wait_for(10ms) == std::future_status::ready) return false;
+        }
+        std::terminate();
+    }
+
+private:
+    void Stopped(const char* kind, AtStop next) {
+        const std::optional<SourcePosition> at = m_instance->GetPosition();
+        std::string event = kind;
+        if (at) event += " " + std::to_string(at->pouId) + ":" + std::to_string(at->position);
+        event += " state " + std::to_string(m_instance->GetState());
+        event += " il " + std::to_string(m_instance->GetExecutor()->IlResultCount());
+        m_events.push_back(event + Snapshot());
+        if (next == AtStop::Step) m_instance->Step();
+        else if (next == AtStop::Stop) m_instance->Stop();
+        else m_instance->Resume();
+    }
+    // The codes so far and a digest of the instance's cells up to the top
+    // and of the globals.
+    std::string Snapshot() {
+        uint64_t digest = 1469598103934665603ull;
+        auto add = [&digest](const CValueStack& stack) {
+            for (uint32_t i = 1; i <= stack.Top(); ++i) {
+                const ValueCell* cell = stack.Cell(i);
+                for (uint8_t byte : cell->m_value) digest = (digest ^ byte) * 1099511628211ull;
+                digest = (digest ^ cell->m_flag) * 1099511628211ull;
+            }
+        };
+        add(*m_instance->GetStack());
+        if (CValueStack* globals = m_project.Resource().GetGlobalStack()) add(*globals);
+        std::string codes;
+        for (int32_t code : m_project.errors.Codes()) codes += " " + std::to_string(code);
+        return " top " + std::to_string(m_instance->GetStack()->Top()) + " cells " + std::to_string(digest) +
+               " codes" + codes;
+    }
+
+    LoadedProject& m_project;
+    DebugScript m_script;
+    std::unique_ptr<CProgramInstance> m_instance;
+    test::TestBreakpoints m_breakpoints;
+    std::vector<std::string> m_events;
+};
+
+// Runs program of text under script on both forms; gives how many stops
+// the translated run made.
+size_t ExpectSameDebugRun(const std::string& text, const std::string& program, const DebugScript& script,
+                          int cycles) {
+    LoadedProject interpretedProject(text);
+    LoadedProject translatedProject(text);
+    if (!interpretedProject.Ok() || !translatedProject.Ok()) {
+        ADD_FAILURE() << interpretedProject.Failure();
+        return 0;
+    }
+    DebugRun interpreted(interpretedProject, program, false, script);
+    DebugRun translated(translatedProject, program, true, script);
+    if (!interpreted.Ok() || !translated.Ok()) {
+        ADD_FAILURE() << "no instance";
+        return 0;
+    }
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        EXPECT_TRUE(interpreted.Cycle()) << script.name << " cycle " << cycle;
+        EXPECT_TRUE(translated.Cycle()) << script.name << " cycle " << cycle;
+        ExpectSameCycle(interpreted.Instance(), translated.Instance(), interpretedProject.Resource().GetGlobalStack(),
+                        translatedProject.Resource().GetGlobalStack(), interpretedProject.errors,
+                        translatedProject.errors, std::string(script.name) + " cycle " + std::to_string(cycle));
+    }
+    EXPECT_EQ(interpreted.Events(), translated.Events()) << script.name;
+    const CExecutor::TranslationFigures figures = translated.Instance().GetExecutor()->GetTranslationFigures();
+    EXPECT_EQ(figures.refused, 0u) << script.name;
+    EXPECT_GE(figures.translated, 1u) << script.name;
+    return translated.Events().size() - static_cast<size_t>(cycles);
+}
+
+const std::vector<DebugScript>& DebugScripts() {
+    static const std::vector<DebugScript> scripts = {
+        {"StepEverywhere", {}, true, AtStop::Step, AtStop::Step},
+        {"BreakpointsThenResume", {{7, 1}, {7, 3}, {7, 3}, {8, 1}, {9, 2}, {7, 12}}, false, AtStop::Resume, AtStop::Resume},
+        {"BreakpointsThenStep", {{7, 2}, {9, 1}}, false, AtStop::Step, AtStop::Resume},
+        {"StepIntoABreakpoint", {{7, 1}, {7, 2}, {8, 0}}, true, AtStop::Step, AtStop::Step},
+        {"NoMarkerMatches", {{5, 1}}, false, AtStop::Resume, AtStop::Resume},
+        {"StopInsideACall", {{8, 0}, {9, 0}}, false, AtStop::Stop, AtStop::Resume},
+        {"StopAfterSteps", {}, true, AtStop::Resume, AtStop::Stop},
+    };
+    return scripts;
+}
+
+TEST(TranslationTest, DebugCyclesOfStructuredTextStopAndReportTheSame) {
+    const std::string text =
+        "TYPE three : ARRAY[1..3] OF INT; END_TYPE VAR_GLOBAL g : DINT; END_VAR\n"
+        "FUNCTION Twice : INT VAR_INPUT v : INT; END_VAR\n" +
+        Marked(8, {"Twice := v + v;", "IF v > 2 THEN", "Twice := Twice + 1;", "END_IF;"}) +
+        "END_FUNCTION\n"
+        "FUNCTION_BLOCK Counter VAR_INPUT step : INT; END_VAR VAR_OUTPUT n : INT; END_VAR\n" +
+        Marked(9, {"n := n + step;", "IF n > 20 THEN", "n := 0;", "END_IF;"}) +
+        "END_FUNCTION_BLOCK\n"
+        "PROGRAM p VAR x : INT; y : INT; z : INT; w : INT; i : INT; r : REAL; c : Counter; a : three; "
+        "END_VAR\n" +
+        Marked(7, {"x := x + 1; g := g + x;",
+                   "FOR i := 1 TO 3 DO",
+                   "r := Twice(i) / (r - r); y := y + Twice(i);",
+                   "c(step := i); a[i] := a[i + x] + 1;",
+                   "END_FOR;",
+                   "CASE x OF",
+                   "1: z := 1;",
+                   "2, 3: z := Twice(z);",
+                   "ELSE",
+                   "r := r / 0.0;",
+                   "END_CASE;",
+                   "WHILE w < 2 DO w := w + 1;",
+                   "END_WHILE;",
+                   "REPEAT",
+                   "w := w - 1;",
+                   "UNTIL w <= 0 END_REPEAT;",
+                   "IF x > 2 THEN r := r + 0.5;",
+                   "ELSE r := r - 0.5;",
+                   "END_IF;"}) +
+        "END_PROGRAM\n";
+    for (const DebugScript& script : DebugScripts()) {
+        SCOPED_TRACE(script.name);
+        const size_t stops = ExpectSameDebugRun(text, "p", script, 4);
+        if (script.atBreakpoint == AtStop::Stop || script.atStep == AtStop::Stop) {
+            EXPECT_EQ(stops, 4u);  // one in every cycle, which it ends
+        } else if (script.breakpoints.size() > 1 || script.stepFirst) {
+            EXPECT_GT(stops, 8u);
+        }
+    }
+}
+
+TEST(TranslationTest, DebugCyclesOfInstructionListsStopAndReportTheSame) {
+    const std::string text =
+        "FUNCTION_BLOCK Counter VAR_INPUT step : INT; END_VAR VAR_OUTPUT n : INT; END_VAR\n" +
+        Marked(9, {"LD n + step", "ST n", "RET"}) +
+        "END_FUNCTION_BLOCK\n"
+        "PROGRAM p VAR a : INT; b : BOOL; c : BOOL := TRUE; k : Counter; END_VAR\n" +
+        Marked(7, {"LD a + 1", "ST a", "LD b", "AND c", "ST b", "LD a", "ST k.step", "CAL k", "LD c", "OR b",
+                   "ANDLD", "ST c", "E: LD a", "RET"}) +
+        "END_PROGRAM\n";
+    for (const DebugScript& script : DebugScripts()) {
+        SCOPED_TRACE(script.name);
+        const size_t stops = ExpectSameDebugRun(text, "p", script, 3);
+        if (script.atBreakpoint == AtStop::Stop || script.atStep == AtStop::Stop) {
+            EXPECT_EQ(stops, 3u);  // one in every cycle, which it ends
+        } else if (script.breakpoints.size() > 1 || script.stepFirst) {
+            EXPECT_GT(stops, 5u);
+        }
+    }
+}
+
 // Bodies that are not the compiler's: what the interpreter does with them,
 // the translated instance does too (by its own form where the translator
 // can prove it reads the stream the same way, by the interpreter where it
@@ -335,6 +538,31 @@ TEST_F(HandStreamTest, LocationsThatLeadElsewhereStayWithTheInterpreter) {
         ASSERT_TRUE(RunBoth(bytes, 3));
         EXPECT_EQ(lastOk, target == afterIf) << "target " << target;
     }
+}
+
+// A cycle abandoned at 76 (here a function that calls itself without end,
+// inside an expression) reports nothing more: neither the rest of that
+// expression nor anything after it runs.
+TEST_F(HandStreamTest, AnOverflowEndsTheCycleWithItsOneReport) {
+    for (LoadedProject* project : {interpreted.get(), translated.get()}) {
+        CRuntimeNode* f = project->Pou("f");
+        ASSERT_NE(f, nullptr);
+        const int32_t a = project->Id("f", "a");
+        f->m_code = StreamBuilder({tcLINE, 1, IDENTIFIER, project->Id("f", "f"), COLONEQUAL, IDENTIFIER, f->m_nId,
+                                   LPAREN, IDENTIFIER, a, RPAREN, SEMICOLON, tcEND_FUNCTION, END_OF_FILE})
+                        .Data();
+    }
+    const int32_t f = interpreted->Pou("f")->m_nId;
+    // x := f(x) + x DIV y; i := i DIV y; with y = 0
+    StreamBuilder code;
+    code.Words({tcLINE, 1, IDENTIFIER, Id("x"), COLONEQUAL, IDENTIFIER, f, LPAREN,
+                                       IDENTIFIER, Id("x"), RPAREN, PLUS, IDENTIFIER, Id("x"), tcMUL_INT1,
+                                       IDENTIFIER, Id("y"), SEMICOLON, tcLINE, 2, IDENTIFIER, Id("i"), COLONEQUAL,
+                                       IDENTIFIER, Id("i"), tcMUL_INT1, IDENTIFIER, Id("y"), SEMICOLON,
+                                       tcEND_PROGRAM, END_OF_FILE});
+    ASSERT_TRUE(RunBoth(code.Data(), 2));
+    EXPECT_TRUE(lastOk) << (lastTranslated ? lastTranslated->why : "no body");
+    EXPECT_EQ(interpreted->errors.Codes(), std::vector<int32_t>(2, reStackOverflow));
 }
 
 TEST_F(HandStreamTest, RandomStreamsEndTheSame) {
