@@ -6,10 +6,11 @@
 // The program runs in its translated form and, in the same run, on the code
 // stream's interpreter (--translated or --interpreted: one of them only);
 // with --lua the same program written in Lua runs as many cycles under
-// lua5.4, and the ratio of the times is printed beside them.
+// lua5.4, and the ratio of the times is printed beside them. With --debug
+// the timed cycles are debug cycles (running, no breakpoint set).
 //
 //   plcbench BIN PROGRAM [--cycles N | --seconds S] [--calibrate N]
-//            [--translated | --interpreted] [--lua SCRIPT]
+//            [--translated | --interpreted] [--debug] [--lua SCRIPT]
 
 #include <chrono>
 #include <cstdint>
@@ -36,18 +37,20 @@ struct Options {
     uint64_t calibrate = 1000;
     bool translated = true;
     bool interpreted = true;
+    bool debug = false;
     std::string lua;
 };
 
 const char kUsage[] =
     "usage: plcbench BIN PROGRAM [--cycles N | --seconds S] [--calibrate N]\n"
-    "                [--translated | --interpreted] [--lua SCRIPT]\n"
+    "                [--translated | --interpreted] [--debug] [--lua SCRIPT]\n"
     "Runs PROGRAM of the project compiled into BIN for N cycles or S seconds\n"
     "(default 2 s) and prints the time per cycle and per statement; the\n"
     "statements of a cycle are counted in a calibration run of N cycles first\n"
     "(default 1000). The program runs translated and interpreted unless one\n"
     "is chosen; SCRIPT, run by lua5.4 for as many cycles as the translated\n"
-    "run made, prints its nanoseconds, and the ratio is shown.\n";
+    "run made, prints its nanoseconds, and the ratio is shown. --debug times\n"
+    "debug cycles (running, without breakpoints) instead of normal ones.\n";
 
 bool ParseCount(const char* text, uint64_t& out) {
     char* end = nullptr;
@@ -79,6 +82,8 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             options.interpreted = false;
         } else if (arg == "--interpreted") {
             options.translated = false;
+        } else if (arg == "--debug") {
+            options.debug = true;
         } else if (!arg.empty() && arg[0] != '-') {
             positional.push_back(arg);
         } else {
@@ -179,17 +184,22 @@ int main(int argc, char** argv) {
         executor.SetStatementCounting(false);
         result.statements = static_cast<double>(executor.StatementCount() - before) /
                             static_cast<double>(options.calibrate);
-        // The timed run.
+        // The timed run; debug cycles run while the program's state is run.
+        auto cycle = [&] {
+            if (options.debug) instance.RunCycleDebug();
+            else instance.RunCycle();
+        };
+        if (options.debug) instance.Resume();
         const Clock::time_point start = Clock::now();
         Clock::time_point end = start;
         if (options.cycles > 0) {
-            for (; result.cycles < options.cycles; ++result.cycles) instance.RunCycle();
+            for (; result.cycles < options.cycles; ++result.cycles) cycle();
             end = Clock::now();
         } else {
             const auto limit =
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
             do {
-                for (int i = 0; i < 1000; ++i) instance.RunCycle();
+                for (int i = 0; i < 1000; ++i) cycle();
                 result.cycles += 1000;
                 end = Clock::now();
             } while (end - start < limit);
@@ -197,7 +207,8 @@ int main(int argc, char** argv) {
         const double ns =
             static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
         result.perCycle = ns / static_cast<double>(result.cycles);
-        std::printf("%s: %llu cycles in %.3f s, %.1f statements per cycle, %.1f ns per cycle", translated ? "translated" : "interpreted",
+        std::printf("%s%s: %llu cycles in %.3f s, %.1f statements per cycle, %.1f ns per cycle",
+                    translated ? "translated" : "interpreted", options.debug ? " (debug cycles)" : "",
                     static_cast<unsigned long long>(result.cycles), ns / 1e9, result.statements, result.perCycle);
         if (result.statements > 0) std::printf(", %.2f ns per statement", result.perCycle / result.statements);
         std::printf("\n");
