@@ -33,6 +33,18 @@ protected:
         test::RecordingPainter painter;
         view.OnDraw(painter);
     }
+    // The diagram again from nothing, in connect mode: A, B and, when asked,
+    // C below them with its left pin at (200, 300).
+    CFBDVar* StartAgain(bool withC) {
+        doc.GetElements().clear();
+        built = DiagramBuilder{};
+        a = built.Var("A", kFBDVarUnconnected, 50, 100);
+        b = built.Var("B", kFBDVarUnconnected, 300, 200);
+        CFBDVar* c = withC ? built.Var("C", kFBDVarUnconnected, 200, 300) : nullptr;
+        Fill();
+        if (!view.IsConnectMode()) view.OnConnectMode();
+        return c;
+    }
     // A to B with one corner at x 150.
     void ConnectAB() {
         Click({70, 100});
@@ -114,13 +126,7 @@ TEST_F(FBDNetTest, TapsAddTheirPathPlusTheSplitSegment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc.GetElements().clear();
-        built = DiagramBuilder{};
-        a = built.Var("A", kFBDVarUnconnected, 50, 100);
-        b = built.Var("B", kFBDVarUnconnected, 300, 200);
-        CFBDVar* cVar = built.Var("C", kFBDVarUnconnected, 200, 300);
-        Fill();
-        if (!view.IsConnectMode()) view.OnConnectMode();
+        CFBDVar* cVar = StartAgain(true);
         ConnectAB();
         Paint();
         const size_t before = Count(kFBDTypeLine);
@@ -238,6 +244,115 @@ TEST_F(FBDNetTest, HorizontalBetweenTwoVerticalsMovesOnlyVertically) {
     for (const auto& e : doc.GetElements()) e->Select(false);
     lines[2]->Select(true);
     EXPECT_EQ(ComputeDragPermissions(doc.GetElements()), (FBDDragPermissions{false, true}));
+}
+
+// A corner clicked straight above or below a pin leaves a segment of no
+// length there: it takes the orientation its place in the path calls for, so
+// the pin can move either way and the net stays orthogonal and attached.
+TEST_F(FBDNetTest, ZeroLengthSegmentsKeepTheirPlacesOrientation) {
+    struct Case {
+        const char* name;
+        std::vector<FBDPoint> clicks;  // from A's right side to B's left pin
+        FBDPoint moveB;
+    };
+    const std::vector<Case> cases{
+        // The corner at B's x: the last segment, at B, has no length.
+        {"corner above the sink, sink moves right", {{70, 100}, {300, 150}, {305, 200}}, {40, 0}},
+        {"corner above the sink, sink moves down", {{70, 100}, {300, 150}, {305, 200}}, {0, 30}},
+        // The corner at A's x: the first segment, at A, has no length.
+        {"corner below the source, sink moves right", {{70, 100}, {76, 150}, {305, 200}}, {40, 0}},
+        {"corner below the source, sink moves up", {{70, 100}, {76, 150}, {305, 200}}, {0, -30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAgain(false);
+        for (FBDPoint p : c.clicks) Click(p);
+        const auto lines = Lines();
+        ASSERT_EQ(lines.size(), 3u);
+        // Horizontal at both pins, vertical between, whatever the lengths.
+        EXPECT_TRUE(lines[0]->IsHorizontal());
+        EXPECT_FALSE(lines[1]->IsHorizontal());
+        EXPECT_TRUE(lines[2]->IsHorizontal());
+        ASSERT_TRUE(IsNetConsistent(doc.GetElements()));
+        // Moving B drags the net along; and A afterwards, the other way.
+        for (CFBDObject* moved : std::initializer_list<CFBDObject*>{b, a}) {
+            for (const auto& e : doc.GetElements()) {
+                e->Select(e.get() == moved);
+                e->ClearMarks();
+            }
+            const int sign = moved == a ? -1 : 1;
+            moved->MoveBy(sign * c.moveB.x, sign * c.moveB.y);
+            EXPECT_TRUE(IsNetConsistent(doc.GetElements())) << (moved == a ? "A" : "B");
+        }
+        EXPECT_EQ(b->GetPin().pAttached, lines[2]);
+        EXPECT_EQ(lines[2]->GetEnd(), b->GetPosition());
+        EXPECT_EQ(lines[0]->GetPosition(), a->GetRightEnd());
+    }
+}
+
+// A tap's first segment continues the tapped one's orientation, and the new
+// path alternates from it, also when its first piece has no length.
+TEST_F(FBDNetTest, ATapsFirstSegmentTakesTheTappedOnesOrientation) {
+    struct Case {
+        const char* name;
+        FBDPoint corner;
+    };
+    for (const Case& c : {Case{"corner to the right", {175, 250}}, Case{"corner straight below", {150, 250}}}) {
+        SCOPED_TRACE(c.name);
+        CFBDVar* sink = StartAgain(true);
+        ConnectAB();  // H (76,100)-(150,100), V down to 200, H to B
+        Paint();
+        const size_t before = Lines().size();
+        Click({150, 160});  // on the vertical segment
+        Click(c.corner);
+        Click({205, 300});  // C's left pin
+        const auto lines = Lines();
+        ASSERT_EQ(lines.size(), before + 4);
+        EXPECT_EQ(sink->GetKind(), kFBDVarOutput);
+        // The split-off piece stays vertical, then H, V, H down to C.
+        EXPECT_FALSE(lines[before]->IsHorizontal());
+        EXPECT_TRUE(lines[before + 1]->IsHorizontal());
+        EXPECT_FALSE(lines[before + 2]->IsHorizontal());
+        EXPECT_TRUE(lines[before + 3]->IsHorizontal());
+        EXPECT_EQ(lines.back()->GetEnd(), sink->GetPosition());
+        ASSERT_TRUE(IsNetConsistent(doc.GetElements()));
+        for (const auto& e : doc.GetElements()) {
+            e->Select(e.get() == sink);
+            e->ClearMarks();
+        }
+        sink->MoveBy(25, 15);
+        EXPECT_TRUE(IsNetConsistent(doc.GetElements()));
+    }
+}
+
+// A net whose links run in a circle (a damaged file or a fault elsewhere):
+// every walk over it still ends, and removing it takes each segment once.
+TEST_F(FBDNetTest, WalksOverACircularNetEnd) {
+    Start();
+    ConnectAB();
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    lines[2]->GetBranches().push_back(lines[2]->GetBranches().back());
+    lines[2]->GetBranches().back().pAttached = lines[0];  // the last segment leads back to the first
+    lines[0]->GetStartPin().pAttached = lines[2];
+    lines[1]->GetBranches().push_back(lines[1]->GetBranches().back());
+    lines[1]->GetBranches().back().pAttached = lines[1];  // and one segment to itself
+
+    for (const auto& e : doc.GetElements()) e->Select(AsLine(e.get()) != nullptr);
+    (void)ComputeDragPermissions(doc.GetElements());
+    for (CFBDLine* l : lines) SetStretchedOutlines(*l, true);
+    for (const auto& e : doc.GetElements()) e->ClearMarks();
+    for (const auto& e : doc.GetElements())
+        if (e->IsSelected()) e->MoveBy(5, 5);
+    Paint();
+    (void)doc.GetSourceText();
+
+    EXPECT_EQ(RemoveNet(doc.GetElements(), *lines[1]), 3);
+    EXPECT_EQ(Count(kFBDTypeLine), 0u);
+    for (CFBDVar* v : {a, b}) {
+        EXPECT_EQ(v->GetPin().pAttached, nullptr) << v->GetName();
+        EXPECT_EQ(v->GetKind(), kFBDVarUnconnected) << v->GetName();
+    }
 }
 
 TEST_F(FBDNetTest, RandomDragsOfRandomSelectionsKeepNetsOrthogonalAndAttached) {

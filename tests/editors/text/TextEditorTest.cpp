@@ -132,6 +132,87 @@ TEST(TextEditorTest, LeftAndRightStepOverDoubleByteCharactersWhole) {
     EXPECT_TRUE(e.engine.Left(false).beep);
 }
 
+// Every second byte that reads as ASCII ('@' to '~') stays part of its
+// character: no move, deletion, click or search stops between the two bytes.
+TEST(TextEditorTest, EveryAsciiLookingTrailByteStaysPartOfItsCharacter) {
+    for (int trail = 0x40; trail <= 0x7E; ++trail) {
+        const std::string ch = {'\x81', static_cast<char>(trail)};
+        SCOPED_TRACE(trail);
+        {
+            Editor e({"a" + ch + "b"}, 0, 3);
+            e.engine.Backspace();
+            EXPECT_EQ(e.lines[0], "ab");
+        }
+        {
+            Editor e({"a" + ch + "b"}, 0, 1);
+            e.engine.Delete();
+            EXPECT_EQ(e.lines[0], "ab");
+        }
+        {
+            Editor e({"a" + ch + "b"}, 0, 1);
+            e.engine.Right(false);
+            EXPECT_EQ(e.engine.GetCaret().column, 3);
+            e.engine.Left(false);
+            EXPECT_EQ(e.engine.GetCaret().column, 1);
+            e.engine.Right(true);
+            EXPECT_EQ(e.engine.GetSelectedText(), ch);
+            e.engine.Click(0, 2);
+            EXPECT_EQ(e.engine.GetCaret().column, 3);
+        }
+        {
+            // From column 2 of the line above, Down lands behind the character.
+            Editor e({"xyz", "a" + ch + "b"}, 0, 0);
+            e.engine.Right(false);
+            e.engine.Right(false);
+            e.engine.Down(false);
+            EXPECT_EQ(e.engine.GetCaret(), (TextPos{1, 3}));
+        }
+        {
+            // The trail byte is never found on its own, folded or not.
+            const std::string alone(1, static_cast<char>(trail));
+            Editor e({ch + "."});
+            EXPECT_FALSE(e.engine.FindNext(alone, FindOptions{false, true, false}).message.empty());
+            EXPECT_FALSE(e.engine.FindNext(alone, FindOptions{}).message.empty());
+            EXPECT_FALSE(e.engine.HasSelection());
+        }
+    }
+}
+
+// A lead byte standing last on a long line, with no second byte behind it
+// (a damaged file): the caret never runs past the line end and the byte can
+// be deleted on its own.
+TEST(TextEditorTest, ALoneLeadByteAtTheLineEndIsOneStep) {
+    const std::string line = std::string(254, 'a') + "\x81";
+    {
+        Editor e({line, "z"}, 0, 254);
+        e.engine.Right(false);
+        EXPECT_EQ(e.engine.GetCaret(), (TextPos{0, 255}));
+        e.engine.Right(false);
+        EXPECT_EQ(e.engine.GetCaret(), (TextPos{1, 0}));
+        e.engine.Left(false);
+        EXPECT_EQ(e.engine.GetCaret(), (TextPos{0, 255}));
+        e.engine.Left(false);
+        EXPECT_EQ(e.engine.GetCaret(), (TextPos{0, 254}));
+    }
+    {
+        Editor e({line}, 0, 255);
+        e.engine.Backspace();
+        EXPECT_EQ(e.lines[0], std::string(254, 'a'));
+    }
+    {
+        Editor e({line}, 0, 254);
+        e.engine.Delete();
+        EXPECT_EQ(e.lines[0], std::string(254, 'a'));
+    }
+    {
+        Editor e({line}, 0, 0);
+        e.engine.End(false);
+        EXPECT_EQ(e.engine.GetCaret(), (TextPos{0, 255}));
+        EXPECT_TRUE(e.engine.TypeText("x").beep);  // the line is full
+        EXPECT_EQ(e.lines[0], line);
+    }
+}
+
 TEST(TextEditorTest, VerticalMovesUseTheRememberedColumn) {
     Editor e({"abcdef", "ab", "abcdefgh", "a中b"});
     for (int i = 0; i < 4; ++i) e.engine.Right(false);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -307,6 +309,142 @@ TEST_F(FBDViewWidgetTest, AutoScrollOfADragStopsAtTheCanvasEdge) {
     EXPECT_GT(widget->horizontalScrollBar()->maximum() + width, x->GetBoundRect().right);
 }
 
+TEST_F(FBDViewWidgetTest, TheScrollRangeCoversTheCanvasAndEveryObject) {
+    const QSize client = Port()->size();
+    auto reach = [&] {
+        widget->viewport()->repaint();
+        return QSize(widget->horizontalScrollBar()->maximum() + client.width(),
+                     widget->verticalScrollBar()->maximum() + client.height());
+    };
+    EXPECT_EQ(reach(), QSize(kFBDCanvasWidth, kFBDCanvasHeight));
+    // An object beyond the canvas: the range reaches past its bounds.
+    x->MoveBy(2500, 4000);
+    const QSize reached = reach();  // the paint lays the moved variable out
+    const FBDRect far = x->GetBoundRect();
+    EXPECT_GT(far.bottom, 4000);
+    EXPECT_EQ(reached, QSize(far.right + 20, far.bottom + 20));
+    // Scrolled there, a click takes it.
+    widget->horizontalScrollBar()->setValue(widget->horizontalScrollBar()->maximum());
+    widget->verticalScrollBar()->setValue(widget->verticalScrollBar()->maximum());
+    const QPoint device(x->GetPosition().x + 10 - Scroll().x(), x->GetPosition().y - Scroll().y());
+    ASSERT_TRUE(Port()->rect().contains(device));
+    Click(device);
+    EXPECT_TRUE(x->IsSelected());
+    // Back inside the canvas, the range is the canvas again.
+    x->MoveBy(-2500, -4000);
+    EXPECT_EQ(reach(), QSize(kFBDCanvasWidth, kFBDCanvasHeight));
+}
+
+// The label editor keeps every key the frame's accelerators would take: the
+// document is neither undone, redone, deleted from nor selected while it edits.
+TEST_F(FBDViewWidgetTest, TheFramesAcceleratorsNeverFireWhileTheLabelIsEdited) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool editorStays;
+        int expectedFires = 0;
+    };
+    const std::vector<Case> cases{
+        // A key the editor has no use for still reaches the frame: the check works.
+        {"Ctrl+B", Qt::Key_B, Qt::ControlModifier, true, 1},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, true}, {"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier, true},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, true}, {"Delete", Qt::Key_Delete, Qt::NoModifier, true},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, false}, {"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fired = 0;
+        QAction accelerator(widget.get());
+        accelerator.setShortcut(QKeySequence(c.mods | c.key));
+        accelerator.setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(&accelerator, &QAction::triggered, [&] { ++fired; });
+        widget->addAction(&accelerator);
+        widget->activateWindow();
+        Click({60, 300});
+        QTest::mouseDClick(Port(), Qt::LeftButton, Qt::NoModifier, {60, 300});
+        CInPlaceEdit& edit = widget->LabelEditor();
+        ASSERT_TRUE(edit.isVisible());
+        const std::string name = x->GetName();
+        const size_t snapshots = doc.GetUndo().GetUndoCount();
+        QTest::keyClick(&edit, Qt::Key_End);
+        QTest::keyClicks(&edit, "Q");
+        QTest::keyClick(&edit, c.key, c.mods);
+        EXPECT_EQ(fired, c.expectedFires);
+        EXPECT_EQ(doc.GetElements().size(), 3u);
+        EXPECT_EQ(edit.isVisible(), c.editorStays);
+        if (c.editorStays) {
+            EXPECT_EQ(x->GetName(), name);
+            EXPECT_EQ(doc.GetUndo().GetUndoCount(), snapshots);
+            QTest::keyClick(&edit, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(edit.isVisible());
+        widget->removeAction(&accelerator);
+    }
+}
+
+// The debug position brings the FBD window to the front of the workspace.
+TEST_F(FBDViewWidgetTest, TheDebugPositionActivatesTheViewsSubWindow) {
+    auto area = std::make_unique<QMdiArea>();
+    area->resize(900, 700);
+    QMdiSubWindow* own = area->addSubWindow(widget.get());
+    QMdiSubWindow* other = area->addSubWindow(new QWidget);
+    area->show();
+    own->show();
+    other->show();
+    area->setActiveSubWindow(other);
+    QApplication::processEvents();
+    ASSERT_EQ(area->activeSubWindow(), other);
+    flags.online = true;
+    flags.debugState = 1;
+    EXPECT_TRUE(doc.ShowDebugPosition(x->GetDebugId()));
+    QApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), own);
+    EXPECT_TRUE(widget->View().IsDebugMarkShown());
+    // The fixture owns the widget: out of the area before the area goes.
+    own->setWidget(nullptr);
+    widget->setParent(nullptr);
+}
+
+// The layout gives a name 6 pixels a character; the font the widget draws
+// labels in fills that width and never runs past it into the stubs.
+TEST_F(FBDViewWidgetTest, NamesFillTheWidthTheLayoutGivesThem) {
+    for (const std::string name : {"MMMMMMMMMMMMMMMM", "iiiiiiiiiiiiiiii", "W_1"}) {
+        SCOPED_TRACE(name);
+        x->SetText(name, 0, 0);
+        x->Layout();
+        Click({500, 500});
+        const QImage image = widget->viewport()->grab().toImage();
+        const FBDPoint at = x->GetPosition();
+        const int textLeft = at.x + 10;
+        const int textRight = x->GetRightEnd().x - 10;  // exclusive
+        ASSERT_EQ(textRight - textLeft, 6 * static_cast<int>(name.size()));
+        int first = -1;
+        int last = -1;
+        // Between the pin dots: the stubs run along the middle row only.
+        for (int px = at.x + 6; px <= x->GetRightEnd().x - 6; ++px)
+            for (int py = at.y - 6; py < at.y + 6; ++py) {
+                if (py == at.y && (px <= textLeft || px >= textRight - 1)) continue;
+                if (image.pixelColor(px, py).lightness() < 128) {
+                    if (first < 0) first = px;
+                    last = px;
+                }
+            }
+        ASSERT_GE(first, 0);
+        EXPECT_GE(first, textLeft);
+        EXPECT_LT(last, textRight + 1);
+        // Each character's cell holds ink: the font is not narrower either.
+        for (size_t i = 0; i < name.size(); ++i) {
+            bool ink = false;
+            const int left = textLeft + 6 * static_cast<int>(i);
+            for (int px = left; px < left + 6 && !ink; ++px)
+                for (int py = at.y - 6; py < at.y + 6 && !ink; ++py)
+                    ink = py != at.y && image.pixelColor(px, py).lightness() < 128;
+            EXPECT_TRUE(ink) << "character " << i;
+        }
+    }
+}
+
 TEST_F(FBDViewWidgetTest, RightClickAbandonsAConnection) {
     widget->RunCommand(fbdcmd::kConnectMode);
     EXPECT_TRUE(widget->IsCommandChecked(fbdcmd::kConnectMode));
@@ -568,6 +706,39 @@ TEST(FBDVarPropDlgTest, BoolSwitchNullListSpacesAndEnterInTheValue) {
     EXPECT_EQ(dialog.Result().name, "Speed");
     EXPECT_EQ(dialog.Result().type, "INT");
     EXPECT_TRUE(dialog.Result().local);
+}
+
+TEST(FBDVarPropDlgTest, TextGbkLacksIsRefusedAndTheDialogStays) {
+    test::OffscreenApp();
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char* name;
+        const char* field;  // the control the character goes into
+    };
+    for (const Case& c : {Case{"name", "1011"}, Case{"type", "1012"}, Case{"value", "1033"}}) {
+        SCOPED_TRACE(c.name);
+        test::RecordingMessageBox boxes;
+        FBDVarProperties props{"Speed", "INT", "3", true, nullptr, nullptr};
+        CFBDVarPropDlg dialog(props);
+        dialog.show();
+        QLineEdit* edit = dialog.findChild<QLineEdit*>(c.field);
+        if (!edit) {
+            auto* combo = dialog.findChild<QComboBox*>(c.field);
+            ASSERT_NE(combo, nullptr);
+            edit = combo->lineEdit();
+        }
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->end(false);
+        edit->insert(emoji);
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_EQ(boxes.asked[0].text, "文本中含有无法保存的字符！");
+        EXPECT_EQ(boxes.asked[0].title, "Pelago错误!");
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        dialog.reject();
+    }
 }
 
 TEST(FBDVarPropDlgTest, TypeOfSpacesIsRefused) {
