@@ -8,6 +8,7 @@
 # still running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/runtime-port-lock.sh
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLC_BUILD_TESTS=OFF
 cmake --build build -j "$(nproc)"
@@ -83,10 +84,12 @@ values() {
 
 echo
 echo "== Starting the simulated core and the runtime (port 3210)"
-"$bin/simcore" >"$demo/core.log" 2>&1 </dev/null &
+# Held to the end: the workbench below starts a runtime on the port too.
+hold_runtime_port_lock
+"$bin/simcore" >"$demo/core.log" 2>&1 </dev/null 9>&- &
 core_pid=$!
 wait_for 20 "$bin/simcore" ctl list || { cat "$demo/core.log"; echo "the simulated core did not start"; exit 1; }
-"$bin/Tarvo" >"$demo/tarvo.log" 2>&1 </dev/null &
+"$bin/Tarvo" >"$demo/tarvo.log" 2>&1 </dev/null 9>&- &
 tarvo_pid=$!
 if ! "$bin/tarvoclose" --wait 30; then
   cat "$demo/tarvo.log"
@@ -149,7 +152,7 @@ printf '[Software\\VornaGroup\\PELAGO\\SysConfig]\nPrevProjectPath=%s/\n[Softwar
 echo
 echo "== Starting the workbench Pelago"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  "$bin/Pelago" >"$demo/pelago.log" 2>&1 </dev/null &
+  "$bin/Pelago" >"$demo/pelago.log" 2>&1 </dev/null 9>&- &
   pelago_pid=$!
   sleep 3
   if ! kill -0 "$pelago_pid" 2>/dev/null; then
@@ -168,5 +171,5 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   echo "Pelago's window \"Zelvane QV Studio\" is open: 文件 → 1 $project_dir/Sample.qvp opens the sample;"
   echo "the script ends when the window is closed"
-  "$bin/Pelago"
+  "$bin/Pelago" 9>&-
 fi

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include "platform/Presence.h"
 #include "platform/Socket.h"
 #include "link/TarvoRemote.h"
+#include "support/RuntimePortLock.h"
 #include "support/TestScope.h"
 #include "tools/simcore/CoreProtocol.h"
 
@@ -73,26 +73,6 @@ inline bool IsListening(uint16_t port) {
     ::close(fd);
     return ok;
 }
-
-// The development system's fixed runtime port is one per machine, whatever
-// program folder or build a test runs from: a test that uses it holds this
-// lock for its whole run, so that two such tests never meet on the port.
-class RuntimePortLock {
-public:
-    RuntimePortLock() : m_fd(::open("/tmp/plc-runtime-port-3210.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
-        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
-    }
-    ~RuntimePortLock() {
-        if (m_fd < 0) return;
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-    }
-    RuntimePortLock(const RuntimePortLock&) = delete;
-    RuntimePortLock& operator=(const RuntimePortLock&) = delete;
-
-private:
-    int m_fd;
-};
 
 class TarvoFixture : public ::testing::Test {
 protected:
