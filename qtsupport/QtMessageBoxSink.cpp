@@ -5,25 +5,15 @@
 #include <QThread>
 
 #include "qtsupport/QtGbk.h"
+#include "qtsupport/QtMessageBox.h"
 
 namespace plc::tarvo {
 
 namespace {
 
-QMessageBox::Icon IconOf(MessageBoxIcon icon) {
-    switch (icon) {
-    case MessageBoxIcon::Information: return QMessageBox::Information;
-    case MessageBoxIcon::Warning: return QMessageBox::Warning;
-    case MessageBoxIcon::Error: return QMessageBox::Critical;
-    case MessageBoxIcon::Question: return QMessageBox::Question;
-    case MessageBoxIcon::None: break;
-    }
-    return QMessageBox::NoIcon;
-}
-
 void Show(const MessageBoxRequest& box, std::function<void()> onClosed) {
-    auto buttons = box.buttons == MessageBoxButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
-    auto* dialog = new QMessageBox(IconOf(box.icon), FromGbk(box.title), FromGbk(box.text), buttons);
+    auto* dialog = new QMessageBox(QtMessageBoxIcon(box.icon), FromGbk(box.title), FromGbk(box.text),
+                                   QtMessageBoxButtons(box.buttons));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // A box closed while the main window is hidden must not end the runtime.
     dialog->setAttribute(Qt::WA_QuitOnClose, false);

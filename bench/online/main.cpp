@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BigProject.h"
 #include "compiler/CompilerState.h"
 #include "compiler/IdCounters.h"
 #include "workbench/OnlineCommands.h"
@@ -51,26 +52,6 @@ namespace {
 
 constexpr int kBodyLines = 200;  // a program's code must fit the compiler's 16 KB code buffer
 constexpr int kValues = 1000;
-
-struct PartTexts : IDocumentServices {
-    std::map<std::string, std::string> texts;
-    bool CreatePouDocument(const std::string&, const std::string&, const std::string&, int, int, int, bool) override {
-        return true;
-    }
-    void SaveModifiedDocuments() override {}
-    bool SaveAllModified() override { return true; }
-    void CloseAllDocuments() override {}
-    int CloseDocumentByPath(const std::string&) override { return 0; }
-    std::optional<std::string> GetPouSourceText(const std::string& path, int, int, bool) override {
-        auto it = texts.find(path);
-        if (it == texts.end()) return std::nullopt;
-        return it->second;
-    }
-    void BroadcastOnlineState(bool, bool) override {}
-    void ShowDocumentMenu(bool) override {}
-    void RefreshVariableWorksheet() override {}
-    void AddToRecentFiles(const std::string&) override {}
-};
 
 struct QuietPane : IOutputSink, IOutputPane {
     size_t bytes = 0;
@@ -102,17 +83,6 @@ struct FormattingWatch : IWatchList {
             if (service->FormatValue(name, text)) shown += std::strlen(text);
     }
 };
-
-double BestMs(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (took.count() < best) best = took.count();
-    }
-    return best;
-}
 
 // Starts a program with its output into log; 0 when it cannot start.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
@@ -162,21 +132,8 @@ bool BenchDownload(CWkspTreeDoc& doc, const std::string& base, const std::string
     }
     // One task with the first program, so that the runtime loads the download.
     HTREEITEM tasks = doc.FindNodeByName(kNoItem, kLabelTasks, NODE_TASK_FOLDER);
-    CProjNode* task = doc.NewNode();
-    task->m_strName = "Main";
-    task->m_nType = NODE_TASK;
-    task->m_nParam1 = 100;
-    task->m_nParam2 = 3;
-    task->m_nParam3 = 2;
-    task->m_nParam4 = 1;
-    HTREEITEM taskItem = doc.m_pTree->InsertItem("Main", 0, tasks);
-    doc.m_pTree->SetItemData(taskItem, task);
-    CProjNode* program = doc.NewNode();
-    program->m_strName = "P0";
-    program->m_nType = NODE_TASK_PROGRAM;
-    program->m_nParam1 = 1;
-    program->m_nParam2 = 1;
-    doc.m_pTree->SetItemData(doc.m_pTree->InsertItem("P0", 0, taskItem), program);
+    HTREEITEM taskItem = bench::AddNode(doc, tasks, "Main", NODE_TASK, "", 100, 3, 2, 1);
+    bench::AddNode(doc, taskItem, "P0", NODE_TASK_PROGRAM, "", 1, 1);
     doc.GetNode(tasks)->m_nParam1 = 1;
     doc.WriteTaskConfig();
 
@@ -210,7 +167,8 @@ bool BenchDownload(CWkspTreeDoc& doc, const std::string& base, const std::string
         size_t files = 0, bytes = 0;
         for (const auto& entry : fs::directory_iterator(snapshot.projectDir + "Bin"))
             if (entry.is_regular_file()) ++files, bytes += entry.file_size();
-        const double downloadMs = ok ? BestMs(3, [&] { result = CWkspTreeDoc::Download(snapshot, &client, &pane, nullptr); }) : 0;
+        const double downloadMs =
+            ok ? bench::BestMs(3, [&] { result = CWkspTreeDoc::Download(snapshot, &client, &pane, nullptr); }) : 0;
         ok = ok && result == 1;
         std::printf("download to Tarvo, %zu object files (%zu KB) and the task file: %.1f ms%s\n", files, bytes / 1024,
                     downloadMs, ok ? "" : " (FAILED)");
@@ -249,7 +207,7 @@ int main(int argc, char** argv) {
 
     QuietPane pane;
     SetOutputSink(&pane);
-    PartTexts parts;
+    bench::QuietServices parts;
     CIdCounters counters;
     CCompileService service(&counters);
     CWkspTreeDoc doc(std::string(PLC_SOURCE_DIR) + "/resources", nullptr, &parts, nullptr);
@@ -264,20 +222,9 @@ int main(int argc, char** argv) {
     size_t lines = 0;
     for (int p = 0; p < programCount; ++p) {
         const std::string name = "P" + std::to_string(p);
-        auto add = [&](HTREEITEM parent, int32_t type, const std::string& file, int32_t p1, int32_t p2) {
-            CProjNode* node = doc.NewNode();
-            node->m_strName = name;
-            node->m_nType = type;
-            node->m_strFile = file;
-            node->m_nParam1 = p1;
-            node->m_nParam2 = p2;
-            HTREEITEM item = doc.m_pTree->InsertItem(name, 0, parent);
-            doc.m_pTree->SetItemData(item, node);
-            return item;
-        };
-        HTREEITEM program = add(programs, NODE_PROGRAM, "", 1, p + 1);
-        add(program, NODE_PROGRAM_PART, name + "_PV.st", 'V', 0);
-        add(program, NODE_PROGRAM_PART, name + "_PD.st", 'S', 0);
+        HTREEITEM program = bench::AddNode(doc, programs, name, NODE_PROGRAM, "", 1, p + 1);
+        bench::AddNode(doc, program, name, NODE_PROGRAM_PART, name + "_PV.st", 'V', 0);
+        bench::AddNode(doc, program, name, NODE_PROGRAM_PART, name + "_PD.st", 'S', 0);
         std::string vars = "VAR\n";
         for (int v = 0; v < 8; ++v) vars += "  v" + std::to_string(v) + " : INT := " + std::to_string(v) + ";\n";
         vars += "  t : TIME := T#1s;\n  on : BOOL;\nEND_VAR";
@@ -296,7 +243,7 @@ int main(int argc, char** argv) {
         lines += 11 + kBodyLines + 2;
     }
     bool ok = true;
-    double compileMs = BestMs(3, [&] { ok = doc.CompileAll() && ok; });
+    double compileMs = bench::BestMs(3, [&] { ok = doc.CompileAll() && ok; });
     std::printf("compile-all, %d programs, %zu lines: %.1f ms%s\n", programCount, lines, compileMs,
                 ok ? "" : " (FAILED)");
     if (!ok) std::fprintf(stderr, "%s\n", pane.errors.c_str());
@@ -320,7 +267,7 @@ int main(int argc, char** argv) {
     seams.documents = &parts;
     seams.watch = &watch;
     COnlineCommands commands(seams);
-    double tickMs = BestMs(20, [&] { commands.OnTimer(); });
+    double tickMs = bench::BestMs(20, [&] { commands.OnTimer(); });
     std::printf("refresh tick, %d stored values formatted: %.3f ms\n", kValues, tickMs);
     if (!tarvoDir.empty() && ok) ok = BenchDownload(doc, base, tarvoDir, port);
     SetOutputSink(nullptr);

@@ -15,28 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BestOf.h"
 #include "compiler/IdCounters.h"
 #include "link/MonitoredValueRecord.h"
 #include "workbench/ValueList.h"
 #include "workspace/CompileService.h"
 
 using namespace plc;
-
-namespace {
-
-double BestMs(int runs, const std::function<void()>& setup, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        if (setup) setup();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, ms);
-    }
-    return best;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     int watchRows = 1000, sheetRows = 10000;
@@ -60,7 +45,7 @@ int main(int argc, char** argv) {
             values.push_back(MonitoredValueRecord::Real("Heater.v" + std::to_string(i), i % 2 ? tick : 1.0));
         store.AddValues(values.data(), static_cast<int>(values.size()));
     };
-    const double refreshMs = BestMs(20, fill, [&] {
+    const double refreshMs = bench::BestMs(20, fill, [&] {
         watch.RefreshWatchValues([&](const std::string& name, char* text) { return store.FormatValue(name, text); });
     });
 
@@ -72,17 +57,18 @@ int main(int argc, char** argv) {
                            i % 5 ? "Program" + std::to_string(i % 50) : kGlobalOwner});
     }
     CValueList sheet(kWorksheetListMode);
-    const double rebuildMs = BestMs(5, {}, [&] { sheet.RebuildWorksheet(records); });
-    const double sortNameMs = BestMs(5, [&] { sheet.RebuildWorksheet(records); }, [&] { sheet.Sort(0, true); });
+    const double rebuildMs = bench::BestMs(5, {}, [&] { sheet.RebuildWorksheet(records); });
+    const double sortNameMs = bench::BestMs(5, [&] { sheet.RebuildWorksheet(records); }, [&] { sheet.Sort(0, true); });
     // A column of digit texts compares by value, one of dates by year.
     for (int row = 0; row < sheet.RowCount(); ++row) {
         sheet.SetCellText(row, 2, std::to_string(pick() % 1000000));
         char date[16];
-        std::snprintf(date, sizeof date, "%02u/%02u/%04u", 1 + pick() % 28, 1 + pick() % 12, 1990 + pick() % 40);
+        std::snprintf(date, sizeof date, "%02u/%02u/%04u", static_cast<unsigned>(1 + pick() % 28),
+                      static_cast<unsigned>(1 + pick() % 12), static_cast<unsigned>(1990 + pick() % 40));
         sheet.SetCellText(row, 4, date);
     }
-    const double sortDigitsMs = BestMs(5, {}, [&] { sheet.Sort(2, true); });
-    const double sortDatesMs = BestMs(5, {}, [&] { sheet.Sort(4, false); });
+    const double sortDigitsMs = bench::BestMs(5, {}, [&] { sheet.Sort(2, true); });
+    const double sortDatesMs = bench::BestMs(5, {}, [&] { sheet.Sort(4, false); });
 
     std::printf("watch refresh, %d rows from the store: %.2f ms\n", watchRows, refreshMs);
     std::printf("worksheet rebuild, %d records: %.2f ms\n", sheetRows, rebuildMs);

@@ -7,9 +7,11 @@
 
 namespace plc::bench {
 
-inline double BestMs(int runs, const std::function<void()>& work) {
+// setup runs before each run, outside the time.
+inline double BestMs(int runs, const std::function<void()>& setup, const std::function<void()>& work) {
     double best = 1e300;
     for (int r = 0; r < runs; ++r) {
+        if (setup) setup();
         auto start = std::chrono::steady_clock::now();
         work();
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -17,5 +19,7 @@ inline double BestMs(int runs, const std::function<void()>& work) {
     }
     return best;
 }
+
+inline double BestMs(int runs, const std::function<void()>& work) { return BestMs(runs, {}, work); }
 
 }  // namespace plc::bench

@@ -8,28 +8,19 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "bench/support/BestOf.h"
 #include "workspace/DocumentServices.h"
 #include "workspace/WkspTreeDoc.h"
 
 namespace plc::bench {
 
-// The shortest of runs runs of work, in milliseconds.
-inline double BestMs(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
 // Document services without documents; with writeFiles a new POU's initial
-// text goes straight into its file.
+// text goes straight into its file. The source texts of the parts, by path,
+// are those put into texts.
 struct QuietServices : IDocumentServices {
     explicit QuietServices(bool writeFiles = false) : write(writeFiles) {}
     bool CreatePouDocument(const std::string& path, const std::string&, const std::string& text, int, int, int,
@@ -41,22 +32,29 @@ struct QuietServices : IDocumentServices {
     bool SaveAllModified() override { return true; }
     void CloseAllDocuments() override {}
     int CloseDocumentByPath(const std::string&) override { return 0; }
-    std::optional<std::string> GetPouSourceText(const std::string&, int, int, bool) override { return {}; }
+    std::optional<std::string> GetPouSourceText(const std::string& path, int, int, bool) override {
+        auto it = texts.find(path);
+        if (it == texts.end()) return std::nullopt;
+        return it->second;
+    }
     void BroadcastOnlineState(bool, bool) override {}
     void ShowDocumentMenu(bool) override {}
     void RefreshVariableWorksheet() override {}
     void AddToRecentFiles(const std::string&) override {}
     bool write;
+    std::map<std::string, std::string> texts;
 };
 
 inline HTREEITEM AddNode(CWkspTreeDoc& doc, HTREEITEM parent, const std::string& name, int32_t type,
-                         const std::string& file, int32_t p1, int32_t p2) {
+                         const std::string& file, int32_t p1, int32_t p2, int32_t p3 = 0, int32_t p4 = 0) {
     CProjNode* node = doc.NewNode();
     node->m_strName = name;
     node->m_nType = type;
     node->m_strFile = file;
     node->m_nParam1 = p1;
     node->m_nParam2 = p2;
+    node->m_nParam3 = p3;
+    node->m_nParam4 = p4;
     HTREEITEM item = doc.m_pTree->InsertItem(name, CWkspTreeDoc::GetNodeImage(type, 'N'), parent);
     doc.m_pTree->SetItemData(item, node);
     return item;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/support/BestOf.h"
 #include "editors/text/ILandSTEditDoc.h"
 
 namespace fs = std::filesystem;
@@ -36,17 +37,6 @@ std::string MakeText(size_t lines) {
     return text;
 }
 
-double BestMs(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (took.count() < best) best = took.count();
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,23 +55,23 @@ int main(int argc, char** argv) {
         const std::string text = MakeText(lines);
         std::ofstream(path, std::ios::binary) << text;
         plc::CILandSTEditDoc doc;
-        const double open = BestMs(5, [&] {
+        const double open = plc::bench::BestMs(5, [&] {
             if (!doc.OnOpenDocument(path)) std::exit(2);
         });
-        const double save = BestMs(5, [&] {
+        const double save = plc::bench::BestMs(5, [&] {
             if (!doc.OnSaveDocument(path)) std::exit(3);
         });
         std::printf("%zu lines (%.1f MB): open %.2f ms, save %.2f ms\n", lines, text.size() / 1e6, open, save);
         if (lines != 20000) continue;
         doc.SetNodeInfo(6, 1);
-        const double snapshot = BestMs(20, [&] { doc.TakeSnapshot(); });
+        const double snapshot = plc::bench::BestMs(20, [&] { doc.TakeSnapshot(); });
         std::vector<plc::CMonitorLine> valueLines;
-        const double scan = BestMs(10, [&] {
+        const double scan = plc::bench::BestMs(10, [&] {
             valueLines.clear();
             doc.ScanCodeIdentifiers(valueLines);
         });
         size_t marked = 0;
-        const double debug = BestMs(10, [&] { marked = doc.GetDebugSourceText().size(); });
+        const double debug = plc::bench::BestMs(10, [&] { marked = doc.GetDebugSourceText().size(); });
         std::printf("20000 lines: snapshot %.2f ms (%zu kept), scan %.2f ms (%zu value lines), marked text %.2f ms (%zu bytes)\n",
                     snapshot, doc.GetUndo().GetUndoCount(), scan, valueLines.size(), debug, marked);
     }

@@ -13,6 +13,7 @@
 #include "link/ICommClient.h"
 #include "support/RecordingOutputPane.h"
 #include "workspace/CompileService.h"
+#include "support/ProjectNodes.h"
 #include "workspace/ProjectFixture.h"
 
 namespace plc::test {
@@ -55,15 +56,7 @@ protected:
     }
     HTREEITEM Add(HTREEITEM parent, const std::string& name, int32_t type, const std::string& file, int32_t p1 = 0,
                   int32_t p2 = 0) {
-        CProjNode* node = docWithParts.NewNode();
-        node->m_strName = name;
-        node->m_nType = type;
-        node->m_strFile = file;
-        node->m_nParam1 = p1;
-        node->m_nParam2 = p2;
-        HTREEITEM item = docWithParts.m_pTree->InsertItem(name, 0, parent);
-        docWithParts.m_pTree->SetItemData(item, node);
-        return item;
+        return AddTreeNode(docWithParts, parent, name, type, file, {p1, p2, 0, 0});
     }
     HTREEITEM Folder(const char* label, int32_t type) { return docWithParts.FindNodeByName(kNoItem, label, type); }
     void WriteSource(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ProjectFixture.h"
+#include "support/ProjectNodes.h"
 
 namespace plc::test {
 namespace {
@@ -218,21 +219,8 @@ TEST_F(ProjectLifecycleTest, ARenameFailureRemovesTheNewFolderAndReopensTheOldPr
 TEST_F(ProjectLifecycleTest, TaskFileFromTheTree) {
     NewProject("P1");
     HTREEITEM tasks = doc.FindNodeByName(kNoItem, "任务", NODE_TASK_FOLDER);
-    CProjNode* task = doc.NewNode();
-    task->m_strName = "T1";
-    task->m_nType = NODE_TASK;
-    task->m_nParam1 = 50;
-    task->m_nParam2 = 3;
-    task->m_nParam3 = 2;
-    task->m_nParam4 = 1;
-    HTREEITEM taskItem = doc.m_pTree->InsertItem("T1", 22, tasks);
-    doc.m_pTree->SetItemData(taskItem, task);
-    CProjNode* program = doc.NewNode();
-    program->m_strName = "Main";
-    program->m_nType = NODE_TASK_PROGRAM;
-    program->m_nParam1 = 1;
-    program->m_nParam2 = 0;
-    doc.m_pTree->SetItemData(doc.m_pTree->InsertItem("Main", 16, taskItem), program);
+    HTREEITEM taskItem = AddTreeNode(doc, tasks, "T1", NODE_TASK, "", {50, 3, 2, 1}, 22);
+    AddTreeNode(doc, taskItem, "Main", NODE_TASK_PROGRAM, "", {1, 0, 0, 0}, 16);
     doc.GetNode(tasks)->m_nParam1 = 1;
     EXPECT_EQ(doc.WriteTaskConfig(), 0);
     Bytes expected = {1, 0, 0, 0, 'T', '1'};
@@ -264,13 +252,7 @@ TEST_F(ProjectLifecycleTest, FoldersAreFoundByLabelAndType) {
     NewProject("P1");
     // An imported function block named like the task folder comes first in pre-order.
     HTREEITEM fbs = doc.FindNodeByName(kNoItem, "功能块", NODE_FB_FOLDER);
-    CProjNode* fake = doc.NewNode();
-    fake->m_strName = "任务";
-    fake->m_nType = NODE_FB;
-    fake->m_strFile = "/lib/任务.fbl";
-    fake->m_nParam1 = -1;
-    HTREEITEM fakeItem = doc.m_pTree->InsertItem("任务", 28, fbs);
-    doc.m_pTree->SetItemData(fakeItem, fake);
+    HTREEITEM fakeItem = AddTreeNode(doc, fbs, "任务", NODE_FB, "/lib/任务.fbl", {-1, 0, 0, 0}, 28);
     EXPECT_EQ(doc.FindNodeByName(kNoItem, "任务"), fakeItem);
     HTREEITEM real = doc.FindNodeByName(kNoItem, "任务", NODE_TASK_FOLDER);
     EXPECT_NE(real, fakeItem);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ProjectFixture.h"
+#include "support/ProjectNodes.h"
 #include "compiler/IdCounters.h"
 #include "link/TaskConfigFile.h"
 #include "platform/FileSystem.h"
@@ -412,18 +413,12 @@ TEST_F(TreeOperationsTest, ImportedAndLibraryNodesAreNeitherRenamedNorTheirFiles
     HTREEITEM fbs = Folder(kLabelFunctionBlocks, NODE_FB_FOLDER);
     std::string lib = base + "outside.lib";
     WriteBytes(lib, Bytes{'L'});
-    CProjNode* node = doc.NewNode();
-    node->m_strName = "Imp";
-    node->m_nType = NODE_FB;
-    node->m_strFile = lib;
-    node->m_nParam1 = kOriginImported;
-    HTREEITEM item = doc.m_pTree->InsertItem("Imp", 0, fbs);
-    doc.m_pTree->SetItemData(item, node);
+    HTREEITEM item = AddTreeNode(doc, fbs, "Imp", NODE_FB, lib, {kOriginImported, 0, 0, 0});
     dialogs.renameAnswers.push_back("Other");
     doc.m_pTree->SelectItem(item);
     doc.RenameNode();
     EXPECT_TRUE(dialogs.renameOldNames.empty());
-    EXPECT_EQ(node->m_strName, "Imp");
+    EXPECT_EQ(doc.GetNode(item)->m_strName, "Imp");
     Rename(Child(fbs, kLabelSystemLibrary), "x");
     EXPECT_NE(Child(fbs, kLabelSystemLibrary), kNoItem);
     Delete(item);
@@ -504,14 +499,8 @@ TEST_F(TreeOperationsTest, OpenNodeSetsTheIdentityByNodeType) {
     doc.m_pTree->SelectItem(Child(fbs, kLabelSystemLibrary));
     doc.OpenNode();
     EXPECT_EQ(services.opened.size(), opened);
-    CProjNode* imported = doc.NewNode();
-    imported->m_strName = "Imp";
-    imported->m_nType = NODE_FUNCTION;
-    imported->m_strFile = "/abs/lib/imp.lib";
-    imported->m_nParam1 = kOriginImported;
-    imported->m_nParam2 = 7;
-    HTREEITEM item = doc.m_pTree->InsertItem("Imp", 0, Functions());
-    doc.m_pTree->SetItemData(item, imported);
+    HTREEITEM item =
+        AddTreeNode(doc, Functions(), "Imp", NODE_FUNCTION, "/abs/lib/imp.lib", {kOriginImported, 7, 0, 0});
     doc.m_pTree->SelectItem(item);
     doc.OpenNode();
     EXPECT_EQ(services.opened.back(), "/abs/lib/imp.lib");
@@ -558,12 +547,7 @@ TEST_F(TreeOperationsTest, DeclarationDocumentsAndStopPositions) {
 TEST_F(TreeOperationsTest, PouFileListsByOrigin) {
     HTREEITEM fbs = Folder(kLabelFunctionBlocks, NODE_FB_FOLDER);
     AddPou(fbs, 2, "own");
-    CProjNode* imported = doc.NewNode();
-    imported->m_strName = "Imp";
-    imported->m_nType = NODE_FB;
-    imported->m_strFile = "/abs/imp.lib";
-    imported->m_nParam1 = kOriginImported;
-    doc.m_pTree->SetItemData(doc.m_pTree->InsertItem("Imp", 0, fbs), imported);
+    AddTreeNode(doc, fbs, "Imp", NODE_FB, "/abs/imp.lib", {kOriginImported, 0, 0, 0});
     std::vector<std::string> list;
     EXPECT_TRUE(doc.GetPouFileList(0, list));
     EXPECT_EQ(list, (std::vector<std::string>{pdir + "own_B.st", doc.m_strProgramDir + kSystemLibraryFile,

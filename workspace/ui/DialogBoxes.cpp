@@ -3,26 +3,13 @@
 #include <QMessageBox>
 
 #include "qtsupport/QtGbk.h"
+#include "qtsupport/QtMessageBox.h"
 
 namespace plc {
 
-MessageBoxAnswer CDialogBoxes::Ask(const MessageBoxRequest& request) {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (request.icon) {
-        case MessageBoxIcon::Information: icon = QMessageBox::Information; break;
-        case MessageBoxIcon::Warning: icon = QMessageBox::Warning; break;
-        case MessageBoxIcon::Error: icon = QMessageBox::Critical; break;
-        case MessageBoxIcon::Question: icon = QMessageBox::Question; break;
-        case MessageBoxIcon::None: break;
-    }
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    switch (request.buttons) {
-        case MessageBoxButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-        case MessageBoxButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
-        case MessageBoxButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-        case MessageBoxButtons::Ok: break;
-    }
-    QMessageBox box(icon, FromGbk(request.title), FromGbk(request.text), buttons, m_owner.data());
+MessageBoxAnswer ExecMessageBox(const MessageBoxRequest& request, QWidget* owner) {
+    QMessageBox box(QtMessageBoxIcon(request.icon), FromGbk(request.title), FromGbk(request.text),
+                    QtMessageBoxButtons(request.buttons), owner);
     switch (box.exec()) {
         case QMessageBox::Ok: return MessageBoxAnswer::Ok;
         case QMessageBox::Yes: return MessageBoxAnswer::Yes;
@@ -30,5 +17,7 @@ MessageBoxAnswer CDialogBoxes::Ask(const MessageBoxRequest& request) {
         default: return MessageBoxAnswer::Cancel;
     }
 }
+
+MessageBoxAnswer CDialogBoxes::Ask(const MessageBoxRequest& request) { return ExecMessageBox(request, m_owner.data()); }
 
 }  // namespace plc

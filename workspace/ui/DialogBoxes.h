@@ -10,6 +10,10 @@
 
 namespace plc {
 
+// The box shown modal over owner (none: without one); the answer is the
+// button pressed, Cancel when the box was closed otherwise.
+MessageBoxAnswer ExecMessageBox(const MessageBoxRequest& request, QWidget* owner);
+
 class CDialogBoxes : public IMessageBoxService {
 public:
     explicit CDialogBoxes(QWidget* owner) : m_owner(owner) {}

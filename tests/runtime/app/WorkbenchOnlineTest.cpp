@@ -9,58 +9,20 @@
 #include "link/CommClient.h"
 #include "link/IoTagFile.h"
 #include "platform/EventLoop.h"
+#include "support/FakeDocumentServices.h"
+#include "support/ProjectNodes.h"
 #include "support/RecordingMessageBoxService.h"
 #include "support/RecordingOutputPane.h"
 #include "workbench/OnlineCommands.h"
 #include "workbench/ServiceContext.h"
 #include "workspace/CompileService.h"
-#include "workspace/DocumentServices.h"
 #include "workspace/WkspTreeDoc.h"
 #include "TarvoFixture.h"
 
 namespace plc::test {
 namespace {
 
-class SampleParts : public IDocumentServices {
-public:
-    std::map<std::string, std::string> texts;
-    bool CreatePouDocument(const std::string& path, const std::string&, const std::string& text, int, int, int,
-                           bool) override {
-        std::ofstream(path, std::ios::binary) << text;
-        return true;
-    }
-    void SaveModifiedDocuments() override {}
-    bool SaveAllModified() override { return true; }
-    void CloseAllDocuments() override {}
-    int CloseDocumentByPath(const std::string&) override { return 0; }
-    std::optional<std::string> GetPouSourceText(const std::string& path, int, int, bool) override {
-        auto it = texts.find(path);
-        if (it == texts.end()) return std::nullopt;
-        return it->second;
-    }
-    void BroadcastOnlineState(bool, bool) override {}
-    void ShowDocumentMenu(bool) override {}
-    void RefreshVariableWorksheet() override {}
-    void AddToRecentFiles(const std::string&) override {}
-};
-
-class WorkbenchOnlineTest : public TarvoFixture {
-protected:
-    HTREEITEM Add(CWkspTreeDoc& doc, HTREEITEM parent, const std::string& name, int32_t type, const std::string& file,
-                  std::array<int32_t, 4> p) {
-        CProjNode* node = doc.NewNode();
-        node->m_strName = name;
-        node->m_nType = type;
-        node->m_strFile = file;
-        node->m_nParam1 = p[0];
-        node->m_nParam2 = p[1];
-        node->m_nParam3 = p[2];
-        node->m_nParam4 = p[3];
-        HTREEITEM item = doc.m_pTree->InsertItem(name, 0, parent);
-        doc.m_pTree->SetItemData(item, node);
-        return item;
-    }
-};
+using WorkbenchOnlineTest = TarvoFixture;
 
 TEST_F(WorkbenchOnlineTest, CompileGoOnlineStartingTarvoDownloadRunMonitorAndGoOffline) {
     RuntimePortLock portLock;
@@ -71,7 +33,7 @@ TEST_F(WorkbenchOnlineTest, CompileGoOnlineStartingTarvoDownloadRunMonitorAndGoO
                   programDir / "library" / "stStdLib.lib");
     StartCore();
 
-    SampleParts parts;
+    FakeDocumentServices parts;
     RecordingOutputPane pane;
     RecordingMessageBoxService boxes;
     PollEventLoop loop;
@@ -85,11 +47,11 @@ TEST_F(WorkbenchOnlineTest, CompileGoOnlineStartingTarvoDownloadRunMonitorAndGoO
     doc.SetCompileService(context.m_pCompileService);
     doc.SetOutputPane(&pane);
     HTREEITEM programs = doc.FindNodeByName(kNoItem, kLabelPrograms, NODE_PROGRAM_FOLDER);
-    HTREEITEM heater = Add(doc, programs, "Heater", NODE_PROGRAM, "", {1, 1, 0, 0});
-    Add(doc, heater, "Heater", NODE_PROGRAM_PART, "Heater_PV.st", {'V', 0, 0, 0});
-    Add(doc, heater, "Heater", NODE_PROGRAM_PART, "Heater_PD.st", {'S', 0, 0, 0});
-    parts.texts[projectDir + "Heater_PV.st"] = "VAR\n    cycles : INT;\nEND_VAR";
-    parts.texts[projectDir + "Heater_PD.st"] =
+    HTREEITEM heater = AddTreeNode(doc, programs, "Heater", NODE_PROGRAM, "", {1, 1, 0, 0});
+    AddTreeNode(doc, heater, "Heater", NODE_PROGRAM_PART, "Heater_PV.st", {'V', 0, 0, 0});
+    AddTreeNode(doc, heater, "Heater", NODE_PROGRAM_PART, "Heater_PD.st", {'S', 0, 0, 0});
+    parts.sourceTexts[projectDir + "Heater_PV.st"] = "VAR\n    cycles : INT;\nEND_VAR";
+    parts.sourceTexts[projectDir + "Heater_PD.st"] =
         "@EBP,6,1,1,0\tcycles := cycles + 1;\n@EBP,6,1,1,1\tHeaterPower := Temperature * 2.0;\n";
     // The globals and the IO-tag file that maps the core's tags onto them: a
     // project without that file loads with the runtime's "Error!" box.
@@ -107,8 +69,8 @@ TEST_F(WorkbenchOnlineTest, CompileGoOnlineStartingTarvoDownloadRunMonitorAndGoO
     }
     HTREEITEM tasks = doc.FindNodeByName(kNoItem, kLabelTasks, NODE_TASK_FOLDER);
     doc.GetNode(tasks)->m_nParam1 = 1;
-    HTREEITEM control = Add(doc, tasks, "Control", NODE_TASK, "", {100, 1, 1, 1});
-    Add(doc, control, "Heater", NODE_TASK_PROGRAM, "", {1, 1, 0, 0});
+    HTREEITEM control = AddTreeNode(doc, tasks, "Control", NODE_TASK, "", {100, 1, 1, 1});
+    AddTreeNode(doc, control, "Heater", NODE_TASK_PROGRAM, "", {1, 1, 0, 0});
     doc.WriteTaskConfig();
 
     // The frame's guard, busy and downloaded live in the commands here.
