@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 
+#include "support/RecordingMessageBoxService.h"
 #include "qtsupport/QtGbk.h"
 #include "qtsupport/SharedPrinter.h"
 #include "support/OffscreenApp.h"
@@ -29,11 +30,6 @@
 
 namespace plc {
 namespace {
-
-class NoBoxes : public IMessageBoxService {
-public:
-    MessageBoxAnswer Ask(const MessageBoxRequest&) override { return MessageBoxAnswer::Ok; }
-};
 
 class ClosedProject : public IProjectDocument {
 public:
@@ -68,7 +64,7 @@ protected:
 
     test::TempFolder folder{"plc-wb-framework"};
     CStudioSettings settings{folder.Path() / "Pelago.ini"};
-    NoBoxes boxes;
+    test::RecordingMessageBoxService boxes;
     ClosedProject project;
     std::unique_ptr<CMainFrame> frame;
 };

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/RecordingMessageBoxService.h"
 #include "platform/EventLoop.h"
 #include "support/TempFolder.h"
 #include "support/OffscreenApp.h"
@@ -39,16 +40,6 @@
 
 namespace plc {
 namespace {
-
-class RecordingBoxes : public IMessageBoxService {
-public:
-    MessageBoxAnswer Ask(const MessageBoxRequest& r) override {
-        boxes.push_back(r.title + "|" + r.text);
-        return answer;
-    }
-    std::vector<std::string> boxes;
-    MessageBoxAnswer answer = MessageBoxAnswer::Ok;
-};
 
 class FakeProject : public IProjectDocument {
 public:
@@ -107,7 +98,7 @@ protected:
 
     test::TempFolder folder{"plc-wb-frame"};
     CStudioSettings settings{folder.Path() / "Pelago.ini"};
-    RecordingBoxes boxes;
+    test::RecordingMessageBoxService boxes;
     FakeProject project;
     bool allowClose = true;
     std::unique_ptr<CMainFrame> frame;
@@ -315,7 +306,7 @@ TEST_F(MainFrameTest, CloseRulesBusyOnlineAndCancelKeepTheTimer) {
     EXPECT_FALSE(frame->close());
     frame->m_nBusy = 0;
     EXPECT_FALSE(frame->close());
-    EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"警告|现在有工作还没有完成，请稍后再关闭！",
+    EXPECT_EQ(boxes.TitlesAndTexts(), (std::vector<std::string>{"警告|现在有工作还没有完成，请稍后再关闭！",
                                                      "警告|现在正处于在线运行状态，请先关闭在线!"}));
     g_pServiceContext->m_nOnline = 0;
     allowClose = false;  // Cancel on a save prompt
@@ -417,7 +408,7 @@ TEST(MainFrameOpenProjectTest, StartsInTheRememberedFolderAndStoresTheChosenOne)
     test::TempFolder folder("plc-wb-open");
     CStudioSettings settings(folder.Path() / "config" / "Pelago" / "Pelago.ini");
     CRecentFileList recent(settings);
-    RecordingBoxes boxes;
+    test::RecordingMessageBoxService boxes;
     FakeProject project;
     std::vector<std::string> startFolders;
     std::string choice;
@@ -454,14 +445,14 @@ TEST(MainFrameOpenProjectTest, StartsInTheRememberedFolderAndStoresTheChosenOne)
     project.open = false;
     EXPECT_TRUE(frame.Router().Dispatch(cmd::kOpenProject));
     EXPECT_EQ(startFolders.back(), projects.string() + "/");
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.asked.empty());
 
     // Settings that cannot be opened: the box, and no dialog.
     std::filesystem::remove_all(folder.Path() / "config");
     std::ofstream(folder.Path() / "config") << "in the way";
     project.open = false;
     EXPECT_TRUE(frame.Router().Dispatch(cmd::kOpenProject));
-    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"错误|写注册表失败，请稍候重试！"});
+    EXPECT_EQ(boxes.TitlesAndTexts(), std::vector<std::string>{"错误|写注册表失败，请稍候重试！"});
     EXPECT_EQ(startFolders.size(), 3u);
     EXPECT_FALSE(project.open);
     delete g_pServiceContext;
@@ -620,7 +611,7 @@ protected:
         std::filesystem::create_directories(folder.Path() / "library");
         std::ofstream(folder.Path() / "library" / "stStdLib.lib") << "FUNCTION";
     }
-    StudioAppSetup Setup(RecordingBoxes& boxes) const {
+    StudioAppSetup Setup(test::RecordingMessageBoxService& boxes) const {
         StudioAppSetup setup;
         setup.programDir = folder.Path();
         setup.settingsFile = folder.Path() / "Pelago.ini";
@@ -631,33 +622,33 @@ protected:
 };
 
 TEST_F(StudioAppTest, AMissingSystemLibraryGivesTheBoxAndANonZeroExitWithoutAWindow) {
-    RecordingBoxes boxes;
+    test::RecordingMessageBoxService boxes;
     CStudioApp app(Setup(boxes));
     EXPECT_FALSE(app.InitInstance(""));
     EXPECT_EQ(app.ExitCode(), 1);
     EXPECT_EQ(app.MainFrame(), nullptr);
     EXPECT_EQ(g_pServiceContext, nullptr);
-    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"系统错误|装载系统库失败！"});
+    EXPECT_EQ(boxes.TitlesAndTexts(), std::vector<std::string>{"系统错误|装载系统库失败！"});
 }
 
 TEST_F(StudioAppTest, ProjectFilesGoToTheProjectDocumentAndOtherFilesToTheirTemplates) {
     AddLibrary();
-    RecordingBoxes boxes;
+    test::RecordingMessageBoxService boxes;
     CStudioApp app(Setup(boxes));
     ASSERT_TRUE(app.InitInstance(""));
     const std::string gone = (folder.Path() / "Gone.QVP").string();
     app.RecentFiles().Add(gone);
     EXPECT_FALSE(app.OpenDocumentFile(gone));
     // The project document's own box; the entry leaves the list.
-    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"系统错误|没有找到工程文件:" + gone + "。"});
+    EXPECT_EQ(boxes.TitlesAndTexts(), std::vector<std::string>{"系统错误|没有找到工程文件:" + gone + "。"});
     EXPECT_TRUE(app.RecentFiles().Entries().empty());
     EXPECT_FALSE(app.MainFrame()->GetProjectDoc()->IsProjectOpen());
     EXPECT_FALSE(app.MainFrame()->ProjectMenuShown());
     // A text file goes to its template, whose document reports a missing file.
-    boxes.boxes.clear();
+    boxes.asked.clear();
     const std::string heater = (folder.Path() / "Heater.st").string();
     EXPECT_FALSE(app.OpenDocumentFile(heater));
-    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"错误|打开文件失败：" + heater});
+    EXPECT_EQ(boxes.TitlesAndTexts(), std::vector<std::string>{"错误|打开文件失败：" + heater});
     // A file that is there opens (in the text view's editor window); so does
     // it a second time, as the same document.
     std::ofstream(heater) << "x := 1;\r\n";
@@ -685,7 +676,7 @@ TEST_F(StudioAppTest, StartsByTheCommandLine) {
                           {"/UNREGSERVER", false, false},
                           {"/RegServer x", true, true}};
     for (const Case& c : cases) {
-        RecordingBoxes boxes;
+        test::RecordingMessageBoxService boxes;
         CStudioApp app(Setup(boxes));
         EXPECT_EQ(app.InitInstance(c.line), c.runs) << c.line;
         EXPECT_EQ(app.ExitCode(), 0) << c.line;
@@ -694,7 +685,7 @@ TEST_F(StudioAppTest, StartsByTheCommandLine) {
         if (app.MainFrame()) {
             EXPECT_FALSE(app.MainFrame()->GetProjectDoc()->IsProjectOpen()) << c.line;
         }
-        EXPECT_TRUE(boxes.boxes.empty()) << c.line;
+        EXPECT_TRUE(boxes.asked.empty()) << c.line;
         app.ExitInstance();
     }
     CStudioSettings settings(folder.Path() / "Pelago.ini");
@@ -703,7 +694,7 @@ TEST_F(StudioAppTest, StartsByTheCommandLine) {
 
 TEST_F(StudioAppTest, AnFbdFileOpensInTheFbdViewWhoseAddBlockIsTheLibrariesDialog) {
     AddLibrary();
-    RecordingBoxes boxes;
+    test::RecordingMessageBoxService boxes;
     CStudioApp app(Setup(boxes));
     ASSERT_TRUE(app.InitInstance(""));
     const std::string path = (folder.Path() / "Main.fbd").string();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "support/RecordingMessageBoxService.h"
 #include "link/ICommClient.h"
 #include "platform/EventLoop.h"
 #include "support/OffscreenApp.h"
@@ -28,15 +29,6 @@
 
 namespace plc {
 namespace {
-
-class Boxes : public IMessageBoxService {
-public:
-    std::vector<MessageBoxRequest> asked;
-    MessageBoxAnswer Ask(const MessageBoxRequest& request) override {
-        asked.push_back(request);
-        return MessageBoxAnswer::Ok;
-    }
-};
 
 class OpenProjectDoc : public IProjectDocument {
 public:
@@ -120,7 +112,7 @@ protected:
 
     test::TempFolder folder{"plc-wb-online"};
     CStudioSettings settings{folder.Path() / "Pelago.ini"};
-    Boxes boxes;
+    test::RecordingMessageBoxService boxes;
     OpenProjectDoc project;
     PollEventLoop loop;
     AnsweringClient client;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/RecordingMessageBoxService.h"
 #include "editors/text/PouDoc.h"
 #include "qtsupport/QtGbk.h"
 #include "support/FakeWorkspaceDialogs.h"
@@ -38,16 +39,6 @@ namespace plc {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Boxes : public IMessageBoxService {
-public:
-    MessageBoxAnswer Ask(const MessageBoxRequest& r) override {
-        asked.push_back(r.text);
-        return answer;
-    }
-    std::vector<std::string> asked;
-    MessageBoxAnswer answer = MessageBoxAnswer::Ok;
-};
 
 // An editor view that only attaches itself to its document.
 class StubView : public QWidget, public IDocumentView {
@@ -107,7 +98,7 @@ protected:
     test::TempFolder folder{"plc-wb-project"};
     fs::path programDir = folder.Path() / "bin";
     std::string sampleFile;
-    Boxes boxes;
+    test::RecordingMessageBoxService boxes;
     test::FakeWorkspaceDialogs dialogs;
     std::unique_ptr<CStudioApp> app;
 };
@@ -242,13 +233,13 @@ TEST_F(ProjectWindowTest, ADocumentClosesWithItsLastWindowAfterTheSavePrompt) {
     ASSERT_NE(window, nullptr);
     // Modified: Cancel keeps window and document.
     doc->SetModifiedFlag();
-    boxes.answer = MessageBoxAnswer::Cancel;
+    boxes.otherwise = MessageBoxAnswer::Cancel;
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(boxes.asked, std::vector<std::string>{"是否保存对 Blink_PD.st 的更改?"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"是否保存对 Blink_PD.st 的更改?"});
     ASSERT_EQ(Frame().FindEditorWindow(*doc), window);
     // No: the window goes and the document with it, unsaved.
     const auto before = fs::last_write_time(path);
-    boxes.answer = MessageBoxAnswer::No;
+    boxes.otherwise = MessageBoxAnswer::No;
     EXPECT_TRUE(window->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(app->Documents().FindOpen(path), nullptr);
