@@ -303,7 +303,9 @@ void COnlineCommands::RunRow(const Row& row) {
 void COnlineCommands::OnStartDebugging() {
     RunRow({'D', 'D', "开始调试成功！\n", "开始调试失败！\n", "开始调试失败！\n", false, false,
             [this](CServiceContext& c) {
-                c.m_nDebugState = 1;
+                // A breakpoint met while the start was being confirmed has
+                // halted the run already: its stop position stands.
+                if (c.m_nDebugState != 2) c.m_nDebugState = 1;
                 EnterDisplay(true);
             },
             {}});

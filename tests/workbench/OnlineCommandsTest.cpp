@@ -279,6 +279,23 @@ TEST_F(OnlineCommandsTest, SingleStepAndItsFailureRestoringTheDebugState) {
     EXPECT_EQ(commands.Guard(), 0);
 }
 
+TEST_F(OnlineCommandsTest, AStopPositionDuringTheStartOfDebuggingLeavesTheRunHalted) {
+    Online();
+    const int32_t stop[3] = {4, 3, 6};
+    // The run halts at a breakpoint before the runtime's state has confirmed the start.
+    client.duringWait = [&] { commands.OnDebugNotify(stop); };
+    client.states = {'D'};
+    commands.Dispatch(cmd::kStartDebugging);
+    EXPECT_EQ(pane.Tab(2), "开始调试成功！\n");
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(context.m_nDebugState, 2);
+    // Without a stop the start leaves it debugging.
+    context.m_nDebugState = 0;
+    client.states = {'D'};
+    commands.Dispatch(cmd::kStartDebugging);
+    EXPECT_EQ(context.m_nDebugState, 1);
+}
+
 TEST_F(OnlineCommandsTest, ClearAllBreakpoints) {
     struct Case {
         int reply;
