@@ -291,7 +291,7 @@ protected:
         std::string text;   // Heater's value column: Temperature's value
         std::string fbd;    // the value on Alarm's Temperature box
         std::string watch;  // the watch pane's Temperature row
-        std::string rung;   // Pump's rung: StartButton, DoorClosed and PumpOn, 1 lit, 0 not, ? unknown
+        std::string rung;   // Pump's rung: StartButton, DoorClosed and PumpOn: 1 on, 0 off, ? not shown
         bool operator==(const Shown&) const = default;
     };
     friend std::ostream& operator<<(std::ostream& out, const Shown& s) {
@@ -344,8 +344,8 @@ protected:
     // 5. Monitoring. The user adds Temperature to the watch pane, then runs
     // the program again and monitors it: the core's temperature shows in
     // Heater's value column, on Alarm's Temperature box and in the watch
-    // pane, and Pump's rung lights its contacts and coil (Temperature is not
-    // on it). A new temperature and a released start button reach all four
+    // pane, and Pump's rung shows its contacts and coil on or off
+    // (Temperature is not on it). A new temperature and a released start button reach all four
     // within a few of the monitor's 500 ms ticks, and the core has the
     // program's answers.
     void MonitorInEveryView() {
@@ -396,7 +396,8 @@ protected:
         // Far below the set point the heater is on full; the pump stops.
         EXPECT_TRUE(WorkbenchDriver::WaitFor([this] { return CoreValue("HeaterPower") == "100"; }, 5000))
             << CoreValue("HeaterPower");
-        EXPECT_EQ(CoreValue("PumpOn"), "FALSE");
+        EXPECT_TRUE(WorkbenchDriver::WaitFor([this] { return CoreValue("PumpOn") == "FALSE"; }, 5000))
+            << CoreValue("PumpOn");
         for (const char* program : {"Heater", "Alarm", "Pump"}) Screenshot(program, "monitoring");
     }
 
