@@ -58,6 +58,38 @@ TEST_F(InstructionListErrorTest, ErrorsEndTheBody) {
     }
 }
 
+// What LD and ST take, in a program and in a function block alike: LD any
+// expression, a global among them; ST only a name of the POU's own table
+// with its indices and members, so a global is not found there (58). S and
+// R are no words the scanner knows, so their line starts as a label.
+TEST_F(InstructionListErrorTest, OperandsOfLoadAndStore) {
+    struct Case {
+        const char* instruction;
+        std::vector<int32_t> codes;
+    };
+    const Case cases[] = {
+        {"LD a", {}},         {"LD g", {}},         {"LD t.in", {}},     {"LD bits[2]", {}},
+        {"ST a", {}},         {"ST g", {58, 3}},    {"ST t.in", {}},     {"ST bits[2]", {}},
+        {"ST bits[2].x", {70}}, {"ST g.x", {58, 3}}, {"S a", {43, 3}},   {"R bits[2]", {43, 3}},
+    };
+    for (const bool block : {false, true}) {
+        for (const Case& c : cases) {
+            Restart();
+            ASSERT_TRUE(CompileLibraryText("TYPE row : ARRAY[0..3] OF BOOL; END_TYPE\n"
+                                           "VAR_GLOBAL g : BOOL; END_VAR\n"
+                                           "FUNCTION_BLOCK fb VAR_INPUT in : BOOL; END_VAR in := in; "
+                                           "END_FUNCTION_BLOCK\n"))
+                << Errors();
+            const std::string pou = block ? "FUNCTION_BLOCK" : "PROGRAM";
+            const std::string text = pou + " q\nVAR a : BOOL; bits : row; t : fb; END_VAR\nLD a\n" +
+                                     c.instruction + "\nRET\nEND_" + pou + "\n";
+            const bool compiled = block ? CompileLibraryText(text) : CompileText(text) != nullptr;
+            EXPECT_EQ(compiled, c.codes.empty()) << pou << ": " << c.instruction << "\n" << Errors();
+            EXPECT_EQ(ErrorCodes(), c.codes) << pou << ": " << c.instruction << "\n" << Errors();
+        }
+    }
+}
+
 // A name of the program used as a label is reported and stays what it was,
 // so its later uses are no further errors.
 TEST_F(InstructionListErrorTest, LabelNamedLikeAVariable) {

@@ -203,7 +203,8 @@ inline std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info) {
 // instance on the code stream's interpreter, the other in the translated
 // form. After every cycle the cells of both value stacks (the instance's
 // variables, frames and everything above) and of both global stacks, the
-// codes reported so far, the top and the state must be the same. Gives how
+// codes reported so far, the top, the state and the number of statements
+// and instructions run so far must be the same. Gives how
 // many bodies the translated instance had translated.
 struct SideBySideRun {
     size_t translated = 0;
@@ -221,6 +222,8 @@ inline void ExpectSameCycle(CProgramInstance& interpreted, CProgramInstance& tra
     EXPECT_EQ(interpretedErrors.Codes(), translatedErrors.Codes()) << what;
     EXPECT_EQ(interpreted.GetStack()->Top(), translated.GetStack()->Top()) << what;
     EXPECT_EQ(interpreted.GetState(), translated.GetState()) << what;
+    EXPECT_EQ(interpreted.GetExecutor()->StatementCount(), translated.GetExecutor()->StatementCount())
+        << what << ": statements run";
 }
 inline SideBySideRun RunSideBySide(LoadedProject& interpretedProject, LoadedProject& translatedProject,
                                    const std::string& program, int cycles) {
@@ -233,6 +236,8 @@ inline SideBySideRun RunSideBySide(LoadedProject& interpretedProject, LoadedProj
     }
     interpreted->GetExecutor()->SetTranslation(false);
     translated->GetExecutor()->SetTranslation(true);
+    interpreted->GetExecutor()->SetStatementCounting(true);
+    translated->GetExecutor()->SetStatementCounting(true);
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         interpreted->RunCycle();
         translated->RunCycle();

@@ -474,6 +474,8 @@ protected:
         }
         a->GetExecutor()->SetTranslation(false);
         b->GetExecutor()->SetTranslation(true);
+        a->GetExecutor()->SetStatementCounting(true);
+        b->GetExecutor()->SetStatementCounting(true);
         for (int cycle = 0; cycle < cycles; ++cycle) {
             const bool finishedA = CycleOrStop(*a);
             const bool finishedB = CycleOrStop(*b);
