@@ -1,7 +1,10 @@
 // plcbench: loads a project compiled by plcc (its globals included) and runs
 // one of its programs cycle after cycle on this thread, without a task and
 // without sleeping, for a number of cycles or a time. A calibration run
-// counts the statements of a cycle; the timed run counts nothing.
+// counts the statements of a cycle; the timed run counts nothing. Each form
+// is calibrated on its own cycles (the second after the first's timed run),
+// so a program whose branches depend on its state, as a controller whose
+// sum saturates, may show two counts.
 //
 // The program runs in its translated form and, in the same run, on the code
 // stream's interpreter (--translated or --interpreted: one of them only);
@@ -47,10 +50,12 @@ const char kUsage[] =
     "Runs PROGRAM of the project compiled into BIN for N cycles or S seconds\n"
     "(default 2 s) and prints the time per cycle and per statement; the\n"
     "statements of a cycle are counted in a calibration run of N cycles first\n"
-    "(default 1000). The program runs translated and interpreted unless one\n"
-    "is chosen; SCRIPT, run by lua5.4 for as many cycles as the translated\n"
-    "run made, prints its nanoseconds, and the ratio is shown. --debug times\n"
-    "debug cycles (running, without breakpoints) instead of normal ones.\n";
+    "(default 1000), whose numbers are shown: each form counts its own cycles,\n"
+    "so a program whose branches change with its state may count differently.\n"
+    "The program runs translated and interpreted unless one is chosen;\n"
+    "SCRIPT, run by lua5.4 for as many cycles as the translated run made,\n"
+    "prints its nanoseconds, and the ratio is shown. --debug times debug\n"
+    "cycles (running, without breakpoints) instead of normal ones.\n";
 
 bool ParseCount(const char* text, uint64_t& out) {
     char* end = nullptr;
@@ -157,6 +162,7 @@ int main(int argc, char** argv) {
     // The first cycle translates the project's bodies.
     executor.SetTranslation(true);
     instance.RunCycle();
+    uint64_t cyclesRun = 1;
     const plc::CExecutor::TranslationFigures figures = executor.GetTranslationFigures();
     std::printf("translated bodies: %zu (%zu left to the interpreter), %zu operations\n", figures.translated,
                 figures.refused, figures.operations);
@@ -172,6 +178,8 @@ int main(int argc, char** argv) {
     struct Result {
         double perCycle = 0;
         double statements = 0;
+        uint64_t firstCounted = 0;  // the calibration's cycles, counted from 1
+        uint64_t lastCounted = 0;
         uint64_t cycles = 0;
     };
     auto measure = [&](bool translated) {
@@ -184,6 +192,9 @@ int main(int argc, char** argv) {
         executor.SetStatementCounting(false);
         result.statements = static_cast<double>(executor.StatementCount() - before) /
                             static_cast<double>(options.calibrate);
+        result.firstCounted = cyclesRun + 1;
+        cyclesRun += options.calibrate;
+        result.lastCounted = cyclesRun;
         // The timed run; debug cycles run while the program's state is run.
         auto cycle = [&] {
             if (options.debug) instance.RunCycleDebug();
@@ -206,10 +217,13 @@ int main(int argc, char** argv) {
         }
         const double ns =
             static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+        cyclesRun += result.cycles;
         result.perCycle = ns / static_cast<double>(result.cycles);
-        std::printf("%s%s: %llu cycles in %.3f s, %.1f statements per cycle, %.1f ns per cycle",
+        std::printf("%s%s: %llu cycles in %.3f s, %.1f statements per cycle (cycles %llu to %llu), %.1f ns per cycle",
                     translated ? "translated" : "interpreted", options.debug ? " (debug cycles)" : "",
-                    static_cast<unsigned long long>(result.cycles), ns / 1e9, result.statements, result.perCycle);
+                    static_cast<unsigned long long>(result.cycles), ns / 1e9, result.statements,
+                    static_cast<unsigned long long>(result.firstCounted),
+                    static_cast<unsigned long long>(result.lastCounted), result.perCycle);
         if (result.statements > 0) std::printf(", %.2f ns per statement", result.perCycle / result.statements);
         std::printf("\n");
         return result;
