@@ -60,6 +60,7 @@ CStudioApp::CStudioApp(StudioAppSetup setup)
 
 CStudioApp::~CStudioApp() {
     if (m_pFrame) SetOutputSink(nullptr);
+    if (GetDeclarationHost() == this) SetDeclarationHost(nullptr);
     m_pOnline.reset();
     DetachProjectServices();
     m_pFrame.reset();
@@ -153,6 +154,8 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
     }
     InstallAppCommands();
     InstallDocumentFactories();
+    // The FBD and ladder views declare the variables they add through the project.
+    SetDeclarationHost(this);
     // The compiler's lines (compile, its errors, the runtime's messages) go
     // to the message window.
     SetOutputSink(&m_pFrame->OutputBar()->Sink());
@@ -186,6 +189,7 @@ bool CStudioApp::InitInstance(const std::string& commandLine) {
 
 int CStudioApp::ExitInstance() {
     SetEditorMessageBox(nullptr);
+    if (GetDeclarationHost() == this) SetDeclarationHost(nullptr);
     SetOutputSink(nullptr);
     if (GetLadderMessages() == m_pLadderBoxes.get()) SetLadderMessages(nullptr);
     if (m_pFrame) m_pFrame->SetTimerTick({});
@@ -354,6 +358,12 @@ bool CStudioApp::SetDocumentIdentity(const std::string& path, int nodeType, int 
 bool CStudioApp::SaveDocument(const std::string& path) {
     CPouDoc* document = m_documents.FindOpen(path);
     return !document || !document->IsModified() || document->DoFileSave();
+}
+
+CILandSTEditDoc* CStudioApp::OpenDeclarationDoc(int nodeType, int pouId, int varClass) {
+    if (!m_pTreeDoc) return nullptr;
+    const std::string path = m_pTreeDoc->OpenDeclarationDoc(nodeType, pouId, varClass);
+    return path.empty() ? nullptr : dynamic_cast<CILandSTEditDoc*>(m_documents.FindOpen(path));
 }
 
 bool CStudioApp::ShowDebugPosition(const std::string& path, int position) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "editors/text/EditorServices.h"
 #include "workbench/DocumentManager.h"
 #include "workbench/RecentFileList.h"
 #include "workbench/StudioSettings.h"
@@ -45,7 +46,7 @@ struct StudioAppSetup {
     bool splash = true;
 };
 
-class CStudioApp : public QObject, public IDocumentServices {
+class CStudioApp : public QObject, public IDocumentServices, public IDeclarationHost {
 public:
     explicit CStudioApp(StudioAppSetup setup = {});
     ~CStudioApp() override;
@@ -94,6 +95,10 @@ public:
                              const std::string& ownerName) override;
     bool SaveDocument(const std::string& path) override;
     bool ShowDebugPosition(const std::string& path, int position) override;
+
+    // IDeclarationHost, for the editors' declaration services: the project's
+    // declaration document of the variable's class, open or opened hidden.
+    CILandSTEditDoc* OpenDeclarationDoc(int nodeType, int pouId, int varClass) override;
 
 private:
     void InstallFbdView();

@@ -287,6 +287,39 @@ TEST_F(ProjectWindowTest, WindowsGoOutOfSightAndRoutingAsTheProjectClosesTheirDo
     EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
 }
 
+// The FBD and ladder views declare the variables they add through the
+// editors' declaration services; in Pelago these reach the open project's
+// declaration documents: a program's variable part, or the global variables.
+TEST_F(ProjectWindowTest, TheEditorsDeclareVariablesInTheProjectsDeclarationParts) {
+    Start();
+    ASSERT_TRUE(app->OpenDocumentFile(sampleFile));
+    const int32_t alarmId = Tree().GetNode(Tree().FindNodeByName(kNoItem, "Alarm", NODE_PROGRAM))->m_nParam2;
+    struct Case {
+        int varClass;
+        const char* name;
+        const char* file;
+        const char* declaration;
+    };
+    const Case cases[] = {
+        {vcLocal, "probeLocal", "Alarm_PV.st", "probeLocal : BOOL"},
+        {vcGlobal, "probeGlobal", "Sample_GV.st", "probeGlobal : BOOL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InsertVariableDeclaration(NODE_PROGRAM_PART, alarmId, c.name, "BOOL", "", c.varClass), 1);
+        std::ifstream in(ProjectPath(c.file), std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(text.find(c.declaration), std::string::npos) << text;
+    }
+    // The hidden declaration documents closed again.
+    EXPECT_TRUE(app->Documents().Documents().empty());
+    // A program the project does not hold has no declaration part.
+    EXPECT_EQ(InsertVariableDeclaration(NODE_PROGRAM_PART, 99, "stray", "BOOL", "", vcLocal), 0);
+    // Without a project nothing is declared.
+    ASSERT_TRUE(Frame().Router().Dispatch(cmd::kCloseProject));
+    EXPECT_EQ(InsertVariableDeclaration(NODE_PROGRAM_PART, alarmId, "late", "BOOL", "", vcLocal), 0);
+}
+
 TEST_F(ProjectWindowTest, TheSplashGreetsAnOrdinaryStartOnly) {
     Start(true, "/Embedding");
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
