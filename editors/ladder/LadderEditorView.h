@@ -50,6 +50,9 @@ public:
     CLadderEditorView& operator=(const CLadderEditorView&) = delete;
 
     CLadderEditorDoc& GetDocument() const { return m_doc; }
+    // False once the document has closed under the view: the view then
+    // touches it no more, and every command is disabled.
+    bool HasDocument() const { return m_bAttached; }
 
     // Lays out and registers every rung; draws those that meet the exposed
     // rectangle, then the values (while editing is not allowed) and the
@@ -88,8 +91,8 @@ public:
 
     LadderSelection SelectionKind() const;
     LadderCommandState CommandState() const;
-    bool IsCommandEnabled(int id) const { return IsLadderCommandEnabled(id, CommandState()); }
-    bool IsCommandChecked(int id) const { return IsLadderCommandChecked(id, CommandState()); }
+    bool IsCommandEnabled(int id) const { return m_bAttached && IsLadderCommandEnabled(id, CommandState()); }
+    bool IsCommandChecked(int id) const { return m_bAttached && IsLadderCommandChecked(id, CommandState()); }
     // Carries out an enabled command; a disabled one does nothing.
     void RunCommand(int id);
 

@@ -90,6 +90,7 @@ QPoint CLadderEditorViewWidget::ToViewport(PaintPoint p) const {
 }
 
 QSize CLadderEditorViewWidget::ScrollSize() const {
+    if (!m_pView->HasDocument()) return {CLadderEditorView::kScrollWidth, CLadderEditorView::kScrollHeight};
     const PaintSize total = m_pView->GetTotalSize();
     return {std::max(CLadderEditorView::kScrollWidth, total.cx), std::max(CLadderEditorView::kScrollHeight, total.cy)};
 }
@@ -117,6 +118,8 @@ void CLadderEditorViewWidget::paintEvent(QPaintEvent* event) {
     const int dy = verticalScrollBar()->value();
     // Beyond the drawing's background the window stays white.
     painter.fillRect(event->rect(), Qt::white);
+    // A window whose document has closed shows nothing until it goes.
+    if (!m_pView->HasDocument()) return;
     painter.translate(-dx, -dy);
     const QRect r = event->rect().translated(dx, dy);
     CQtPainter adapter(painter);
@@ -124,6 +127,7 @@ void CLadderEditorViewWidget::paintEvent(QPaintEvent* event) {
 }
 
 void CLadderEditorViewWidget::LayOut() {
+    if (!m_pView->HasDocument()) return;
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
     CQtPainter adapter(painter);
@@ -131,6 +135,7 @@ void CLadderEditorViewWidget::LayOut() {
 }
 
 void CLadderEditorViewWidget::mousePressEvent(QMouseEvent* event) {
+    if (!m_pView->HasDocument()) return;
     const PaintPoint at = ToLogical(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
         m_pView->OnLButtonDown(at);
@@ -142,11 +147,13 @@ void CLadderEditorViewWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void CLadderEditorViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!m_pView->HasDocument()) return;
     if (event->button() == Qt::LeftButton) m_pView->OnLButtonDblClk();
     QAbstractScrollArea::mouseDoubleClickEvent(event);
 }
 
 void CLadderEditorViewWidget::keyPressEvent(QKeyEvent* event) {
+    if (!m_pView->HasDocument()) return;
     if (event->key() == Qt::Key_Delete) {
         m_pView->OnKeyDown(ladder_cmd::kDeleteKey);
         event->accept();

@@ -293,6 +293,35 @@ TEST_F(LadderUiTest, TheFrameReachesEveryLadderCommandAndTheGridCheck) {
     EXPECT_EQ(doc.GetRungs().size(), 1u);
 }
 
+// Closing a project closes its documents before their windows go: until
+// then the frame's update pass still asks the view for its commands, and the
+// window may still paint or take a click. None of it reaches the document.
+TEST_F(LadderUiTest, AViewWhoseDocumentClosedDisablesEverythingAndTouchesNothing) {
+    auto closing = std::make_unique<CLadderEditorDoc>();
+    ASSERT_TRUE(closing->OnNewDocument());
+    closing->GetRungs().push_back(Coil("t1", Chain({"c1"})));
+    CLadderEditorViewWidget widget(*closing);
+    widget.resize(600, 400);
+    widget.show();
+    QApplication::processEvents();
+    (void)widget.viewport()->grab();
+    closing->Select(closing->GetRungs().front().get());
+    ASSERT_TRUE(widget.IsCommandEnabled(kDeleteRung));
+    closing->OnCloseDocument();
+    closing.reset();
+    EXPECT_FALSE(widget.View().HasDocument());
+    for (int id : widget.CommandIds()) {
+        EXPECT_FALSE(widget.IsCommandEnabled(id)) << id;
+        EXPECT_FALSE(widget.IsCommandChecked(id)) << id;
+        widget.RunCommand(id);
+    }
+    const QImage shot = widget.viewport()->grab().toImage();
+    EXPECT_TRUE(IsWhite(shot.pixel(150, 60)));
+    QTest::mouseClick(widget.viewport(), Qt::LeftButton, {}, QPoint(150, 60));
+    QTest::mouseDClick(widget.viewport(), Qt::LeftButton, {}, QPoint(150, 60));
+    QTest::keyClick(&widget, Qt::Key_Delete);
+}
+
 TEST(LadderCommandTextsTest, PromptsAreTheWorkbenchStringTables) {
     const ResourceSet& resources = WorkbenchResources();
     for (int id : {kShowGrid, kRightContact, kLeftContact, kParallelContact, kInsertBlock, kInsertRung, kInsertComment,
