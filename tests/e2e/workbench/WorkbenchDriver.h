@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -78,7 +79,9 @@ public:
     }
 
     // Clicks the command's button on the first shown toolbar that has one;
-    // false when no shown toolbar has an enabled button for it.
+    // a button that does not fit in the toolbar row is reached through the
+    // bar's extension arrow, as the user does. False when no shown toolbar
+    // has an enabled button for it.
     bool ClickButton(int id) {
         m_frame.UpdateCommands();
         QAction* action = Action(id);
@@ -86,7 +89,13 @@ public:
         for (QToolBar* bar : m_frame.findChildren<QToolBar*>()) {
             if (!bar->isVisible()) continue;
             QWidget* button = bar->widgetForAction(action);
-            if (!button || !button->isVisible()) continue;
+            if (!button) continue;
+            if (!button->isVisible()) {
+                auto* more = bar->findChild<QAbstractButton*>(QStringLiteral("qt_toolbar_ext_button"));
+                if (!more || !more->isVisible()) continue;
+                QTest::mouseClick(more, Qt::LeftButton);
+                if (!WaitFor([button] { return button->isVisible(); }, 5000)) continue;
+            }
             QTest::mouseClick(button, Qt::LeftButton);
             return true;
         }
@@ -212,8 +221,7 @@ public:
     // two spaces a level (GBK).
     std::vector<std::string> ProjectTree() {
         std::vector<std::string> lines;
-        QDockWidget* pane = m_frame.Pane(32770);
-        QTreeView* tree = pane ? pane->findChild<QTreeView*>() : nullptr;
+        QTreeView* tree = ProjectTreeView();
         if (!tree || !tree->model()) return lines;
         const QAbstractItemModel* model = tree->model();
         std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
@@ -304,7 +312,86 @@ public:
         QApplication::sendEvent(widget, &menu);
     }
 
+    // The project pane's item at path: the item texts (GBK) from a top-level
+    // item down, the last one the nth of its siblings with that text (a
+    // program's two parts share its name). Invalid when there is none.
+    QModelIndex TreeItem(const std::vector<std::string>& path, int nth = 0) {
+        QTreeView* tree = ProjectTreeView();
+        if (!tree || !tree->model() || path.empty()) return {};
+        const QAbstractItemModel* model = tree->model();
+        QModelIndex parent;
+        for (size_t level = 0; level < path.size(); ++level) {
+            const bool last = level + 1 == path.size();
+            int skip = last ? nth : 0;
+            QModelIndex found;
+            for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                if (ToGbk(index.data().toString()).value_or("") != path[level]) continue;
+                if (skip-- == 0) found = index;
+            }
+            if (!found.isValid()) return {};
+            parent = found;
+        }
+        return parent;
+    }
+
+    // Double-clicks the project pane's item at path (see TreeItem), scrolled
+    // into view first, as the user opens a part; false when there is none.
+    bool DoubleClickTreeItem(const std::vector<std::string>& path, int nth = 0) {
+        QTreeView* tree = ProjectTreeView();
+        const QModelIndex index = TreeItem(path, nth);
+        if (!tree || !index.isValid()) return false;
+        tree->scrollTo(index);
+        QApplication::processEvents();
+        const QPoint at = tree->visualRect(index).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        return true;
+    }
+
+    // The view of the active editor window when it is a View; null otherwise.
+    template <class View>
+    View* ActiveEditorView() {
+        CChildFrame* child = m_frame.ActiveChild();
+        return child ? dynamic_cast<View*>(child->widget()) : nullptr;
+    }
+
+    // Double-clicks the part at path in the project pane and waits until
+    // its editor window is the active one with a View; that view, or null.
+    template <class View>
+    View* OpenFromTree(const std::vector<std::string>& path, int nth = 0) {
+        if (!DoubleClickTreeItem(path, nth)) return nullptr;
+        View* view = nullptr;
+        WaitFor([&] { return (view = ActiveEditorView<View>()) != nullptr && view->isVisible(); }, 10000);
+        return view;
+    }
+
+    // Types text into widget as key presses, a line feed as the Return key.
+    static void Type(QWidget* widget, const QString& text) {
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\n'))
+                QTest::keyClick(widget, Qt::Key_Return);
+            else
+                QTest::keyClicks(widget, QString(c));
+        }
+    }
+
+    // A left click at a point of a scroll view's visible area.
+    static void ClickAt(QAbstractScrollArea* view, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
+    }
+
+    // A left double click at a point of a scroll view's visible area.
+    static void DoubleClickAt(QAbstractScrollArea* view, QPoint at) {
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+
 private:
+    QTreeView* ProjectTreeView() {
+        QDockWidget* pane = m_frame.Pane(32770);
+        return pane ? pane->findChild<QTreeView*>() : nullptr;
+    }
+
     CMainFrame& m_frame;
 };
 

@@ -21,11 +21,15 @@
 #include <string>
 #include <thread>
 
+#include <QComboBox>
+#include <QRadioButton>
+
 #include "editors/fbd/FBDVar.h"
 #include "editors/fbd/ui/FBDViewWidget.h"
 #include "editors/ladder/LadderEditorDoc.h"
 #include "editors/ladder/ui/LadderEditorViewWidget.h"
 #include "editors/text/ui/ILandSTEditView.h"
+#include "platform/FileIo.h"
 #include "runtime/app/TarvoFixture.h"
 #include "support/RecordingPainter.h"
 #include <QMdiArea>
@@ -50,6 +54,17 @@ namespace plc::test {
 namespace {
 
 constexpr uint16_t kPelagoRuntimePort = 3210;
+
+// The programs' bodies in the project pane: a program's second part.
+const std::vector<std::string> kHeaterBody = {"工程 : Sample", "程序", "Heater", "Heater"};
+const std::vector<std::string> kAlarmBody = {"工程 : Sample", "程序", "Alarm", "Alarm"};
+const std::vector<std::string> kPumpBody = {"工程 : Sample", "程序", "Pump", "Pump"};
+constexpr int kBodyPart = 1;
+
+// What the road's edits add to each body's text.
+constexpr char kHeaterStatement[] = "Tank.alarm := Tank.alarm OR average > 95.0;";
+constexpr char kAlarmAssignment[] = "VAR_6 := VAR_5;";
+constexpr char kPumpRung[] = "PumpOn := StartButton AND DoorClosed AND Running;";
 
 // The project pane of the sample: its folders, programs with their two
 // parts each, and tasks with their programs.
@@ -194,6 +209,146 @@ protected:
         EXPECT_EQ(app->RecentFiles().Entries().front(), projectFile);
     }
 
+    // The body of a program opened from the project pane into its view.
+    template <class View>
+    View* OpenBody(const std::vector<std::string>& path) {
+        View* view = driver->OpenFromTree<View>(path, kBodyPart);
+        if (!view) ADD_FAILURE() << "no editor window for " << path.back();
+        return view;
+    }
+
+    // 2. Each body edited through its own view as the user does it.
+    void EditBodies() {
+        SCOPED_TRACE("edit");
+        ASSERT_NO_FATAL_FAILURE(EditHeater());
+        ASSERT_NO_FATAL_FAILURE(EditAlarm());
+        ASSERT_NO_FATAL_FAILURE(EditPump());
+    }
+
+    // Heater: a click below the text puts the caret at the end of its last
+    // line, and a new line with a statement is typed there.
+    void EditHeater() {
+        auto* view = OpenBody<CILandSTEditView>(kHeaterBody);
+        ASSERT_NE(view, nullptr);
+        CILandSTEditDoc& doc = view->GetDocument();
+        ASSERT_EQ(doc.GetPartKind(), pkTextBody);
+        const std::string before = doc.GetSourceText();
+        const QRect area = view->viewport()->rect();
+        WorkbenchDriver::ClickAt(view, area.bottomRight() - QPoint(20, 20));
+        WorkbenchDriver::Type(view, QChar(u'\n') + QString::fromLatin1(kHeaterStatement));
+        EXPECT_EQ(doc.GetSourceText(), before + kHeaterStatement + "\n") << doc.GetSourceText();
+        EXPECT_TRUE(doc.IsModified());
+    }
+
+    // Alarm: two variable boxes inserted at points clicked on empty canvas,
+    // then in connect mode the first's right side, a corner and the
+    // second's left side.
+    void EditAlarm() {
+        auto* view = OpenBody<CFBDViewWidget>(kAlarmBody);
+        ASSERT_NE(view, nullptr);
+        CFBDDoc& doc = view->View().GetDocument();
+        ASSERT_EQ(doc.GetPartKind(), pkFbdBody);
+        const size_t elements = doc.GetElements().size();
+        for (const FBDPoint at : {FBDPoint{120, 260}, FBDPoint{320, 330}}) {
+            ASSERT_EQ(view->View().HitTestObject(at), nullptr);
+            ClickCanvas(*view, at);
+            ASSERT_TRUE(view->View().IsInsertionPointShown());
+            ASSERT_TRUE(driver->ClickButton(cmd::kInsertVariable));
+        }
+        ASSERT_EQ(doc.GetElements().size(), elements + 2);
+        auto* source = dynamic_cast<CFBDVar*>(doc.GetElements()[elements].get());
+        auto* sink = dynamic_cast<CFBDVar*>(doc.GetElements()[elements + 1].get());
+        ASSERT_TRUE(source && sink);
+        ASSERT_EQ(source->GetName(), "VAR_5");
+        ASSERT_EQ(sink->GetName(), "VAR_6");
+
+        ASSERT_TRUE(driver->ClickButton(cmd::kInsertConnection));
+        ASSERT_TRUE(view->View().IsConnectMode());
+        const FBDRect from = source->GetBoundRect();
+        const FBDRect to = sink->GetBoundRect();
+        ClickCanvas(*view, {from.right - 3, (from.top + from.bottom) / 2});
+        ClickCanvas(*view, {(from.right + to.left) / 2, (from.bottom + to.top) / 2});
+        ClickCanvas(*view, {to.left + 3, (to.top + to.bottom) / 2});
+        EXPECT_FALSE(view->View().GetConnection().inProgress);
+        ASSERT_TRUE(driver->ClickButton(cmd::kInsertConnection));  // connect mode off again
+        EXPECT_FALSE(view->View().IsConnectMode());
+        EXPECT_NE(doc.GetSourceText().find(kAlarmAssignment), std::string::npos) << doc.GetSourceText();
+        EXPECT_TRUE(doc.IsModified());
+    }
+
+    // Pump: DoorClosed's contact clicked, a contact added to its right with
+    // the toolbar command, then double-clicked and named after the global
+    // Running (TRUE, so the pump still follows its button).
+    void EditPump() {
+        auto* view = OpenBody<CLadderEditorViewWidget>(kPumpBody);
+        ASSERT_NE(view, nullptr);
+        CLadderEditorDoc& doc = view->Document();
+        ASSERT_EQ(doc.GetPartKind(), pkLadderBody);
+        ASSERT_TRUE(ClickLadderElement(*view, "DoorClosed"));
+        ASSERT_TRUE(driver->ClickButton(kLadderAddRightContact));
+        CLadderNode* added = doc.GetSelected();
+        ASSERT_NE(added, nullptr);
+        const std::string name = added->GetName();
+        driver->WhenModal([](QWidget* modal) {
+            if (modal->objectName() != QStringLiteral("131")) return false;
+            auto* global = modal->findChild<QRadioButton*>(QStringLiteral("1006"));
+            auto* variable = modal->findChild<QComboBox*>(QStringLiteral("1005"));
+            auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("1"));
+            if (!global || !variable || !variable->lineEdit() || !ok) return false;
+            QTest::mouseClick(global, Qt::LeftButton);
+            variable->lineEdit()->selectAll();
+            QTest::keyClicks(variable->lineEdit(), QStringLiteral("Running"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return true;
+        });
+        ASSERT_TRUE(ClickLadderElement(*view, name));
+        WorkbenchDriver::DoubleClickAt(view, LadderCellCentre(*view, added));
+        ASSERT_TRUE(WorkbenchDriver::WaitFor([&] { return added->GetName() == "Running"; }, 10000))
+            << added->GetName();
+        EXPECT_NE(doc.GetSourceText().find(kPumpRung), std::string::npos) << doc.GetSourceText();
+        EXPECT_TRUE(doc.IsModified());
+    }
+
+    static constexpr int kLadderAddRightContact = 32731;
+
+    // A click at a logical point of the FBD canvas.
+    static void ClickCanvas(CFBDViewWidget& view, FBDPoint at) {
+        const FBDPoint scroll = view.GetScrollPosition();
+        WorkbenchDriver::ClickAt(&view, {at.x - scroll.x, at.y - scroll.y});
+    }
+
+    // The centre of the first grid cell that shows node, in the view's
+    // visible area; the origin when no cell does.
+    static QPoint LadderCellCentre(CLadderEditorViewWidget& view, const CLadderNode* node) {
+        const CLadderGrid& grid = view.Document().GetGrid();
+        for (int row = 0; row < CLadderGrid::kRows; ++row)
+            for (int column = 0; column < CLadderGrid::kColumns; ++column)
+                if (grid.Get(column, row) == node) return view.ToViewport({column * 100 + 50, row * 40 + 20});
+        return {};
+    }
+
+    // The element named name as the view shows it (once drawn); null when
+    // no cell shows one.
+    static CLadderNode* ShownLadderElement(CLadderEditorViewWidget& view, const std::string& name) {
+        CLadderNode* found = nullptr;
+        WorkbenchDriver::WaitFor([&] {
+            const CLadderGrid& grid = view.Document().GetGrid();
+            for (int row = 0; row < CLadderGrid::kRows && !found; ++row)
+                for (int column = 0; column < CLadderGrid::kColumns && !found; ++column)
+                    if (CLadderNode* node = grid.Get(column, row); node && node->GetName() == name) found = node;
+            return found != nullptr;
+        }, 5000);
+        return found;
+    }
+
+    // Clicks the element named name; whether it is then the selection.
+    static bool ClickLadderElement(CLadderEditorViewWidget& view, const std::string& name) {
+        CLadderNode* node = ShownLadderElement(view, name);
+        if (!node) return false;
+        WorkbenchDriver::ClickAt(&view, LadderCellCentre(view, node));
+        return view.Document().GetSelected() == node;
+    }
+
     // 3. Compile all with its key: the compile tab ends with the success
     // line and Bin holds an object file for every program and library POU.
     void CompileAll() {
@@ -201,8 +356,9 @@ protected:
         Stopwatch compile;
         ASSERT_TRUE(driver->Enabled(cmd::kCompile));
         driver->Key(Qt::Key_F7);
-        ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return driver->Tab(0).ends_with("编译成功！\n"); }, 60000))
-            << "shown [" << driver->Tab(0) << "] model [" << app->MainFrame()->OutputBar()->Model().Text(0) << "] "
+        ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return driver->Tab(0).ends_with("编译成功！\n") || driver->Tab(0).ends_with("编译失败！\n"); }, 60000));
+        ASSERT_TRUE(driver->Tab(0).ends_with("编译成功！\n"))
+            << "shown [" << driver->Tab(0) << "] errors [" << driver->Tab(3) << "] "
             << ::testing::PrintToString(NewBoxes());
         m_compileMs = compile.Ms();
         for (const char* object : {"Heater.code.o", "Blink.code.o", "Alarm.code.o", "Pump.code.o", "Clamp.code.o",
@@ -291,7 +447,7 @@ protected:
         std::string text;   // Heater's value column: Temperature's value
         std::string fbd;    // the value on Alarm's Temperature box
         std::string watch;  // the watch pane's Temperature row
-        std::string rung;   // Pump's rung: StartButton, DoorClosed and PumpOn: 1 on, 0 off, ? not shown
+        std::string rung;   // Pump's rung: StartButton, DoorClosed, Running and PumpOn, 1 lit, 0 not, ? unknown
         bool operator==(const Shown&) const = default;
     };
     friend std::ostream& operator<<(std::ostream& out, const Shown& s) {
@@ -387,11 +543,11 @@ protected:
         Timestamp("the run command up to the first monitored value on screen", firstValue.Ms());
 
         // The core's values of the last step: 75 degrees, the pump started.
-        const Shown before{"75.000000", "75.000000", "75.000000", "111"};
+        const Shown before{"75.000000", "75.000000", "75.000000", "1111"};
         EXPECT_TRUE(WorkbenchDriver::WaitFor([&] { return ShownValues() == before; }, 5000)) << ShownValues();
         ASSERT_EQ(Ctl({"set", "Temperature", "42.5"}).at(0), "ok");
         ASSERT_EQ(Ctl({"set", "StartButton", "FALSE"}).at(0), "ok");
-        const Shown after{"42.500000", "42.500000", "42.500000", "010"};
+        const Shown after{"42.500000", "42.500000", "42.500000", "0110"};
         EXPECT_TRUE(WorkbenchDriver::WaitFor([&] { return ShownValues() == after; }, 5000)) << ShownValues();
         // Far below the set point the heater is on full; the pump stops.
         EXPECT_TRUE(WorkbenchDriver::WaitFor([this] { return CoreValue("HeaterPower") == "100"; }, 5000))
@@ -423,11 +579,18 @@ protected:
         heater->SetBeeper({});
     }
 
-    // A click into Heater's text at the start of a line: the caret goes there.
+    // A click into Heater's text near the start of a line: the caret goes
+    // there. The click stays clear of the value column's border, where in
+    // monitor mode a press starts resizing the column instead.
     void ClickLine(int line) {
         const TextGeometry& g = heater->Geometry();
+        // A line out of sight is scrolled to first, to the top of the view.
+        if (g.YOfLine(line) < 0 || g.YOfLine(line) + g.lineHeight > heater->viewport()->height()) {
+            heater->verticalScrollBar()->setValue(line * g.lineHeight);
+            QApplication::processEvents();
+        }
         QTest::mouseClick(heater->viewport(), Qt::LeftButton, {},
-                          QPoint(g.XOfColumn(0) + 1, g.YOfLine(line) + g.lineHeight / 2));
+                          QPoint(g.XOfColumn(1) + g.charWidth / 2 + 8, g.YOfLine(line) + g.lineHeight / 2));
         int at = -1, column = -1;
         heater->GetCaret(at, column);
         EXPECT_EQ(at, line);
@@ -680,6 +843,7 @@ private:
 TEST_F(WorkbenchRoadTest, TheSampleFromOpeningToClosing) {
     ASSERT_NO_FATAL_FAILURE(StartPelago());
     ASSERT_NO_FATAL_FAILURE(OpenSample());
+    ASSERT_NO_FATAL_FAILURE(EditBodies());
     ASSERT_NO_FATAL_FAILURE(CompileAll());
     ASSERT_NO_FATAL_FAILURE(GoOnlineDownloadRun());
     ASSERT_NO_FATAL_FAILURE(CoreFollowsTheProgram());
