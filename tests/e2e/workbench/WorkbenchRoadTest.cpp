@@ -17,6 +17,7 @@
 #include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,7 +30,6 @@
 #include "editors/ladder/LadderEditorDoc.h"
 #include "editors/ladder/ui/LadderEditorViewWidget.h"
 #include "editors/text/ui/ILandSTEditView.h"
-#include "platform/FileIo.h"
 #include "runtime/app/TarvoFixture.h"
 #include "support/RecordingPainter.h"
 #include <QMdiArea>
@@ -349,6 +349,179 @@ protected:
         return view.Document().GetSelected() == node;
     }
 
+    // The project folder's files that the three edited bodies are saved in,
+    // the ladder body's structured-text side file among them.
+    static constexpr const char* kBodyFiles[] = {"Heater_PD.st", "Alarm_PD.fbd", "Pump_PD.lad", "Pump_PD.ST"};
+
+    std::map<std::string, std::string> SavedBodyFiles() {
+        std::map<std::string, std::string> bytes;
+        for (const char* file : kBodyFiles) {
+            std::ifstream in(projectDir / file, std::ios::binary);
+            bytes[file] = in ? std::string(std::istreambuf_iterator<char>(in), {}) : "missing";
+        }
+        return bytes;
+    }
+
+    // The open document of a body file; null when it is not open.
+    CPouDoc* OpenDocument(const char* file) { return app->Documents().FindOpen((projectDir / file).string()); }
+
+    // 7. Save, once offline: the documents through the file menu's save-all
+    // item, the project with its key. The bodies' files then hold the edits
+    // and the ladder body's side file its structured text without position
+    // markers, the same text the compiler gets from the body with them.
+    void SaveProject() {
+        SCOPED_TRACE("save");
+        ASSERT_TRUE(driver->ChooseFromMenu(cmd::kSaveAllDocuments));
+        driver->Key(Qt::Key_P, Qt::ControlModifier);
+        for (const auto& document : app->Documents().Documents())
+            EXPECT_FALSE(document->IsModified()) << document->GetPathName();
+        m_savedBodies = SavedBodyFiles();
+        EXPECT_NE(m_savedBodies["Heater_PD.st"].find(kHeaterStatement), std::string::npos);
+        EXPECT_NE(m_savedBodies["Pump_PD.ST"].find(kPumpRung), std::string::npos);
+        for (const char* file : {"Heater_PD.st", "Alarm_PD.fbd", "Pump_PD.lad"}) {
+            CPouDoc* doc = OpenDocument(file);
+            ASSERT_NE(doc, nullptr) << file;
+            m_savedTexts[file] = doc->GetSourceText();
+        }
+        CPouDoc* pump = OpenDocument("Pump_PD.lad");
+        const std::string marked = pump->GetDebugSourceText();
+        EXPECT_NE(marked.find("@EBP,"), std::string::npos) << marked;
+        EXPECT_EQ(m_savedBodies["Pump_PD.ST"], sample::StripPositionMarkers(marked));
+        EXPECT_EQ(m_savedBodies["Pump_PD.ST"], m_savedTexts["Pump_PD.lad"]);
+        EXPECT_NE(m_savedTexts["Alarm_PD.fbd"].find(kAlarmAssignment), std::string::npos);
+    }
+
+    // 7. After the reopen: each body opens from the project pane with the
+    // saved bytes and text and one snapshot; a new edit in its view (one
+    // snapshot each: a line break typed, a variable box and its net
+    // deleted, a contact deleted) changes the text, Ctrl+Z gives the saved
+    // text back.
+    void EditAndUndoReopenedBodies() {
+        SCOPED_TRACE("reopened");
+        ASSERT_EQ(SavedBodyFiles(), m_savedBodies);
+        {
+            auto* view = OpenBody<CILandSTEditView>(kHeaterBody);
+            ASSERT_NE(view, nullptr);
+            ASSERT_NO_FATAL_FAILURE(CheckReopened(view->GetDocument(), "Heater_PD.st"));
+            WorkbenchDriver::ClickAt(view, view->viewport()->rect().bottomRight() - QPoint(20, 20));
+            QTest::keyClick(view, Qt::Key_Return);
+            ASSERT_NO_FATAL_FAILURE(UndoRestores(view->GetDocument(), "Heater_PD.st"));
+        }
+        {
+            auto* view = OpenBody<CFBDViewWidget>(kAlarmBody);
+            ASSERT_NE(view, nullptr);
+            CFBDDoc& doc = view->View().GetDocument();
+            ASSERT_NO_FATAL_FAILURE(CheckReopened(doc, "Alarm_PD.fbd"));
+            CFBDObject* source = nullptr;
+            for (const auto& element : doc.GetElements())
+                if (auto* var = dynamic_cast<CFBDVar*>(element.get()); var && var->GetName() == "VAR_5") source = var;
+            ASSERT_NE(source, nullptr);
+            // Its place is known once the view has drawn it.
+            ASSERT_TRUE(WorkbenchDriver::WaitFor([&] {
+                const FBDRect b = source->GetBoundRect();
+                return b.right > b.left && view->View().HitTestObject({(b.left + b.right) / 2, (b.top + b.bottom) / 2}) == source;
+            }, 5000));
+            const FBDRect box = source->GetBoundRect();
+            ClickCanvas(*view, {(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+            // Its net goes with it: the view asks first.
+            boxes.answers.push_back(MessageBoxAnswer::Yes);
+            QTest::keyClick(view, Qt::Key_Delete);
+            EXPECT_EQ(NewBoxes().size(), 1u);
+            ASSERT_NO_FATAL_FAILURE(UndoRestores(doc, "Alarm_PD.fbd"));
+        }
+        {
+            auto* view = OpenBody<CLadderEditorViewWidget>(kPumpBody);
+            ASSERT_NE(view, nullptr);
+            ASSERT_NO_FATAL_FAILURE(CheckReopened(view->Document(), "Pump_PD.lad"));
+            ASSERT_TRUE(ClickLadderElement(*view, "Running"));
+            QTest::keyClick(view, Qt::Key_Delete);
+            ASSERT_NO_FATAL_FAILURE(UndoRestores(view->Document(), "Pump_PD.lad"));
+        }
+        EXPECT_EQ(SavedBodyFiles(), m_savedBodies);
+    }
+
+    void CheckReopened(CPouDoc& doc, const char* file) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(doc.GetSourceText(), m_savedTexts[file]);
+        EXPECT_FALSE(doc.IsModified());
+        ASSERT_NE(UndoOf(doc), nullptr);
+        EXPECT_EQ(UndoOf(doc)->GetUndoCount(), 1u);
+    }
+
+    // The edit just made is undone with Ctrl+Z in the view that has the
+    // keyboard.
+    void UndoRestores(CPouDoc& doc, const char* file) {
+        SCOPED_TRACE(file);
+        EXPECT_NE(doc.GetSourceText(), m_savedTexts[file]);
+        EXPECT_EQ(UndoOf(doc)->GetUndoCount(), 2u);
+        driver->Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(doc.GetSourceText(), m_savedTexts[file]);
+        EXPECT_EQ(UndoOf(doc)->GetUndoCount(), 1u);
+    }
+
+    // Undo leaves each document marked as changed, so closing the project
+    // asks for each of the three; No keeps the files as they were saved.
+    void CloseWithoutSavingTheUndoneEdits() {
+        SCOPED_TRACE("close unsaved");
+        boxes.answers.insert(boxes.answers.end(), 3, MessageBoxAnswer::No);
+        ASSERT_NO_FATAL_FAILURE(CloseProject());
+        EXPECT_EQ(NewBoxes().size(), 3u);
+        EXPECT_EQ(SavedBodyFiles(), m_savedBodies);
+    }
+
+    static CSnapshotUndo* UndoOf(CPouDoc& doc) {
+        if (auto* text = dynamic_cast<CILandSTEditDoc*>(&doc)) return &text->GetUndo();
+        if (auto* fbd = dynamic_cast<CFBDDoc*>(&doc)) return &fbd->GetUndo();
+        if (auto* ladder = dynamic_cast<CLadderEditorDoc*>(&doc)) return &ladder->GetUndo();
+        return nullptr;
+    }
+
+    std::map<std::string, std::string> m_savedBodies;
+    std::map<std::string, std::string> m_savedTexts;
+
+    // The refusal: a statement with an error typed into Heater fails the
+    // compile; the message window turns to its error tab, which names the
+    // program and the line as the editor counts it, and Bin stays empty.
+    void CompileWithAnError() {
+        SCOPED_TRACE("compile error");
+        auto* view = OpenBody<CILandSTEditView>(kHeaterBody);
+        ASSERT_NE(view, nullptr);
+        CILandSTEditDoc& doc = view->GetDocument();
+        WorkbenchDriver::ClickAt(view, view->viewport()->rect().bottomRight() - QPoint(20, 20));
+        WorkbenchDriver::Type(view, QStringLiteral("\npercent := ;"));
+        const int line = doc.GetLineCount();  // the typed line, counted from 1
+        driver->Key(Qt::Key_F7);
+        const COutputModel& output = app->MainFrame()->OutputBar()->Model();
+        ASSERT_TRUE(WorkbenchDriver::WaitFor([&] { return output.Text(0).find("编译失败！") != std::string::npos; }, 60000))
+            << output.Text(0);
+        EXPECT_EQ(app->MainFrame()->OutputBar()->TabStrip()->currentIndex(), 3);
+        const std::string errors = driver->Tab(3);
+        EXPECT_NE(errors.find("程序 Heater"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("(第 " + std::to_string(line) + " 行)"), std::string::npos) << errors;
+        EXPECT_FALSE(ObjectFileBelow(projectDir / "Bin")) << "a failed compile left object files";
+    }
+
+    // Online after the failed compile: the download finds no object file to
+    // send, none reaches the runtime, and the project cannot be run.
+    void DownloadFindsNothing() {
+        SCOPED_TRACE("download refused");
+        ASSERT_TRUE(driver->ClickButton(cmd::kDownload));
+        ASSERT_TRUE(WorkbenchDriver::WaitFor(
+            [this] { return driver->Tab(2).find("下载失败！请确认工程已编译！") != std::string::npos; }, 60000))
+            << driver->Tab(2);
+        EXPECT_EQ(driver->Tab(2).find("下载成功！"), std::string::npos) << driver->Tab(2);
+        EXPECT_FALSE(ObjectFileBelow(programDir / "Project")) << "an object file reached the runtime";
+        EXPECT_FALSE(driver->Enabled(cmd::kRun));
+        EXPECT_TRUE(NewBoxes().empty());
+    }
+
+    static bool ObjectFileBelow(const fs::path& folder) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file() && it->path().extension() == ".o") return true;
+        return false;
+    }
+
     // 3. Compile all with its key: the compile tab ends with the success
     // line and Bin holds an object file for every program and library POU.
     void CompileAll() {
@@ -370,6 +543,11 @@ protected:
     // project yet (the box says so); download and run report on the
     // information tab.
     void GoOnlineDownloadRun() {
+        ASSERT_NO_FATAL_FAILURE(GoOnline());
+        ASSERT_NO_FATAL_FAILURE(DownloadAndRun());
+    }
+
+    void GoOnline() {
         SCOPED_TRACE("online");
         // The runtime target is this machine: its name typed into the target dialog.
         driver->WhenModal([](QWidget* modal) {
@@ -394,7 +572,10 @@ protected:
         ASSERT_FALSE(boxes.asked.empty());
         EXPECT_EQ(boxes.asked.back().text, "工程没有下载，请下载工程！");
         m_seenBoxes = boxes.asked.size();
+    }
 
+    void DownloadAndRun() {
+        SCOPED_TRACE("download");
         Stopwatch download;
         ASSERT_TRUE(driver->ClickButton(cmd::kDownload));
         ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return driver->Tab(2).find("下载成功！") != std::string::npos; },
@@ -775,6 +956,10 @@ protected:
         EXPECT_TRUE(WorkbenchDriver::WaitFor(
             [this] { return driver->Tab(2).find("停止在线运行成功！") != std::string::npos; }))
             << driver->Tab(2);
+        ASSERT_NO_FATAL_FAILURE(GoOffline());
+    }
+
+    void GoOffline() {
         ASSERT_TRUE(WorkbenchDriver::WaitFor([this] { return driver->Enabled(cmd::kCloseOnline); }));
         ASSERT_TRUE(driver->ClickButton(cmd::kCloseOnline));
         EXPECT_TRUE(WorkbenchDriver::WaitFor([this] { return driver->Tab(2).ends_with("停止在线！\n"); }))
@@ -852,8 +1037,23 @@ TEST_F(WorkbenchRoadTest, TheSampleFromOpeningToClosing) {
     ASSERT_NO_FATAL_FAILURE(DebugWithBreakpoints());
     ASSERT_NO_FATAL_FAILURE(StopAndGoOffline());
     CloseRuntime();
+    ASSERT_NO_FATAL_FAILURE(SaveProject());
     ASSERT_NO_FATAL_FAILURE(CloseProject());
     ASSERT_NO_FATAL_FAILURE(ReopenFromRecentFiles());
+    ASSERT_NO_FATAL_FAILURE(EditAndUndoReopenedBodies());
+    ASSERT_NO_FATAL_FAILURE(CloseWithoutSavingTheUndoneEdits());
+    EXPECT_TRUE(NewBoxes().empty());
+}
+
+// A program that does not compile is neither built nor sent.
+TEST_F(WorkbenchRoadTest, ACompileErrorShowsItsLineAndNothingIsDownloaded) {
+    ASSERT_NO_FATAL_FAILURE(StartPelago());
+    ASSERT_NO_FATAL_FAILURE(OpenSample());
+    ASSERT_NO_FATAL_FAILURE(CompileWithAnError());
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    ASSERT_NO_FATAL_FAILURE(DownloadFindsNothing());
+    ASSERT_NO_FATAL_FAILURE(GoOffline());
+    CloseRuntime();
     ASSERT_NO_FATAL_FAILURE(CloseProject());
     EXPECT_TRUE(NewBoxes().empty());
 }
