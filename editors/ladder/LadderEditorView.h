@@ -125,9 +125,13 @@ public:
     void SetDebugRung(int rung) { SetStopLine(rung); }
     void ClearDebugRung() { m_bStepMarker = false; }
 
-    // The print mapping of this drawing for a printer.
+    // The print mapping of this drawing for a printer. The rungs stand one
+    // cell right of and one row below the origin, with the right rail at the
+    // end of that last cell, so the page takes that margin with the total
+    // size; without it a narrow ladder's coils fall off the page's right edge.
     LadderPrintMapping PrintMapping(int horzRes, int vertRes, int ppiX, int ppiY) const {
-        return LadderPrintExtents(GetTotalSize(), horzRes, vertRes, ppiX, ppiY);
+        const PaintSize total = GetTotalSize();
+        return LadderPrintExtents({total.cx + kCellWidth, total.cy + kCellHeight}, horzRes, vertRes, ppiX, ppiY);
     }
 
     // ---- Requests to the window around the view ----

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "editors/ladder/ui/DialogParts.h"
+#include "platform/Gbk.h"
 #include "qtsupport/QtGbk.h"
 #include "qtsupport/QtPainter.h"
 
@@ -29,7 +30,9 @@ QFont ToQFont(const LadderFont& font) {
 
 LadderFont FromQFont(const QFont& font, const LadderFont& old) {
     LadderFont out = old;
-    if (std::optional<std::string> face = ToGbk(font.family()); face && !face->empty()) out.face = face->substr(0, 31);
+    // A face name holds at most 31 bytes, cut between characters.
+    if (std::optional<std::string> face = ToGbk(font.family()); face && !face->empty())
+        out.face = GbkTruncate(*face, 31);
     int pixels = font.pixelSize();
     if (pixels <= 0) pixels = static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
     if (pixels > 0) out.height = -pixels;

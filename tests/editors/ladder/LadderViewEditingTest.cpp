@@ -602,6 +602,48 @@ TEST_F(LadderViewTest, StepIconOnTheHaltedRungAndTheFrameActivated) {
     EXPECT_TRUE(view.painter.Of(RecordingPainter::Op::Icon).empty());
 }
 
+// Whatever its shape, the printed drawing, rails and coils included, lies
+// on the printable area of the page, portrait or landscape.
+TEST_F(LadderViewTest, ThePrintedDrawingFitsThePage) {
+    struct Case {
+        const char* what;
+        int contacts;  // in series before each coil
+        int rungs;
+    };
+    const Case cases[] = {
+        {"a lone coil", 0, 1},
+        {"two contacts", 2, 2},
+        {"the widest rung", 17, 1},
+        {"a tall body", 1, 120},
+    };
+    struct Page {
+        int hres, vres;
+    };
+    const Page pages[] = {{4800, 6600}, {6600, 4800}};
+    for (const Case& c : cases) {
+        doc.GetRungs().clear();
+        for (int r = 0; r < c.rungs; ++r) {
+            std::vector<std::string> names;
+            for (int i = 0; i < c.contacts; ++i) names.push_back("k" + std::to_string(i));
+            Add(names.empty() ? Coil("t" + std::to_string(r)) : Coil("t" + std::to_string(r), Chain(names)));
+        }
+        view.Paint();
+        int right = 0, bottom = 0;
+        for (const auto& line : view.painter.Of(RecordingPainter::Op::Line)) {
+            right = std::max({right, line.p1.x, line.p2.x});
+            bottom = std::max({bottom, line.p1.y, line.p2.y});
+        }
+        ASSERT_GT(right, 0) << c.what;
+        for (const Page& page : pages) {
+            const LadderPrintMapping m = view.PrintMapping(page.hres, page.vres, 600, 600);
+            const int64_t x = int64_t{right} * m.viewport.cx / m.window.cx;
+            const int64_t y = int64_t{bottom} * m.viewport.cy / m.window.cy;
+            EXPECT_LE(x, page.hres) << c.what << " on " << page.hres << " x " << page.vres;
+            EXPECT_LE(y, page.vres) << c.what << " on " << page.hres << " x " << page.vres;
+        }
+    }
+}
+
 TEST(LadderPrintTest, ExtentsForWideTallAndEmptyLaddersAtEqualAndUnequalResolutions) {
     struct Case {
         const char* what;

@@ -11,6 +11,7 @@
 #include "LadderUiFixture.h"
 #include "editors/ladder/ui/CommentDlg.h"
 #include "editors/ladder/ui/QtLadderDialogs.h"
+#include "platform/Gbk.h"
 #include "qtsupport/QtGbk.h"
 #include "support/FakeEditorServices.h"
 
@@ -110,6 +111,27 @@ TEST_F(LadderDialogsTest, FontMappingKeepsWhatQtCannotShow) {
     EXPECT_EQ(back.pitchAndFamily, 49);
     EXPECT_FALSE(back.face.empty());
     EXPECT_LT(back.face.size(), 32u);
+
+    // A long face is cut to 31 bytes between characters, never inside one.
+    struct Case {
+        std::string family;
+        std::string face;
+    };
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i) sixteen += "宋";
+    const Case cases[] = {
+        {sixteen, sixteen.substr(0, 30)},
+        {"a" + sixteen, "a" + sixteen.substr(0, 30)},
+        {std::string(40, 'x'), std::string(31, 'x')},
+        {"黑体", "黑体"},
+    };
+    for (const Case& c : cases) {
+        QFont named;
+        named.setFamily(FromGbk(c.family));
+        const LadderFont cut = FromQFont(named, font);
+        EXPECT_EQ(cut.face, c.face) << c.family.size();
+        EXPECT_TRUE(GbkToUtf8(cut.face).has_value()) << c.family.size();
+    }
 }
 
 TEST_F(LadderDialogsTest, ContactCoilDialogRefusesABadValueThenTakesScopeVariableAndKind) {

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
 
@@ -10,6 +11,7 @@
 
 #include "LadderUiFixture.h"
 #include "qtsupport/QtGbk.h"
+#include "qtsupport/SharedPrinter.h"
 #include "support/FakeEditorServices.h"
 #include "workbench/commands/ResourceScript.h"
 
@@ -276,6 +278,90 @@ TEST_F(LadderUiTest, PrintingToPdfGivesOnePageAlsoForAnEmptyLadder) {
         const auto count = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
         EXPECT_EQ(count, 1) << (empty ? "empty" : "one rung");
     }
+}
+
+// The frame's preview and print commands reach the view's own dialogs on
+// the workbench's printer: the preview lays out one page that shows the
+// rungs, and an accepted print dialog prints that page.
+TEST_F(LadderUiTest, PreviewAndPrintThroughTheFrameUseTheSharedPrinter) {
+    Add(Coil("t1", Chain({"c1", "c2"})));
+    Add(Coil("t2", Chain({"c3"})));
+    Open();
+    int pages = -1;
+    int inked = 0;
+    bool inkInside = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("LadderPrintPreview")) return;
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        if (!preview || preview->pageCount() == 0) return;
+        poll.stop();
+        pages = preview->pageCount();
+        dialog->resize(700, 800);
+        preview->fitInView();
+        QApplication::processEvents();
+        const QImage shot = preview->grab().toImage();
+        if (const char* dir = std::getenv("PLC_SCREENSHOT_DIR"))
+            shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/ladder-preview.png"));
+        // The page is the white area; the rails, wires and names on it stay
+        // clear of its edges.
+        QRect page;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (shot.pixel(x, y) == qRgb(255, 255, 255)) page |= QRect(x, y, 1, 1);
+        QRect ink;
+        const QRect inside = page.adjusted(3, 3, -3, -3);
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                if (!IsWhite(shot.pixel(x, y))) {
+                    ++inked;
+                    ink |= QRect(x, y, 1, 1);
+                }
+        inkInside = !ink.isEmpty() && ink.right() < inside.right() - 4 && ink.bottom() < inside.bottom() - 4;
+        dialog->reject();
+    });
+    poll.start(20);
+    ASSERT_TRUE(frame->Router().Query(kPrintPreview).enabled);
+    EXPECT_TRUE(frame->Router().Dispatch(kPrintPreview));
+    poll.stop();
+    EXPECT_EQ(pages, 1);
+    EXPECT_GT(inked, 20);
+    EXPECT_TRUE(inkInside);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    QPrinter& printer = SharedPrinter();
+    const QString path = QString::fromStdString((folder.Path() / "printed.pdf").string());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    bool asked = false;
+    WhenModal(
+        [&](QWidget* dialog) {
+            asked = true;
+            qobject_cast<QDialog*>(dialog)->accept();
+        },
+        QStringLiteral("LadderPrintDialog"));
+    ASSERT_TRUE(frame->Router().Query(kPrint).enabled);
+    EXPECT_TRUE(frame->Router().Dispatch(kPrint));
+    printer.setOutputFileName({});
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    EXPECT_TRUE(asked);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string pdf = file.readAll().toStdString();
+    const std::regex page("/Type\\s*/Page[^s]");
+    EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 1);
+
+    // Cancelled, nothing is printed.
+    const QString again = QString::fromStdString((folder.Path() / "cancelled.pdf").string());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(again);
+    WhenModal([&](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); },
+              QStringLiteral("LadderPrintDialog"));
+    frame->Router().Dispatch(kPrint);
+    printer.setOutputFileName({});
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    EXPECT_FALSE(QFile::exists(again));
 }
 
 TEST_F(LadderUiTest, TheFrameReachesEveryLadderCommandAndTheGridCheck) {
