@@ -13,6 +13,12 @@ namespace plc {
 CChildFrame::CChildFrame(CMainFrame& frame, EditorViewKind kind, QWidget* view) : m_frame(frame), m_kind(kind) {
     setWidget(view);
     setAttribute(Qt::WA_DeleteOnClose);
+    CommandHandler save;
+    save.enabled = [this] { return m_pDocument != nullptr; };
+    save.run = [this] {
+        if (m_pDocument) m_pDocument->DoFileSave();
+    };
+    m_documentCommands.SetHandler(cmd::kSaveDocument, std::move(save));
 }
 
 CChildFrame::~CChildFrame() {

@@ -24,7 +24,8 @@ public:
 
     // The routing targets of this editor: its view's and its document's
     // (set by the editor, not owned) and the child frame's own. While the
-    // child is active, commands go to them before the main frame.
+    // child is active, commands go to them before the main frame. Until an
+    // editor sets its own, the document's target saves the document shown.
     void SetViewTarget(CCommandTarget* target) { m_pViewTarget = target; }
     void SetDocumentTarget(CCommandTarget* target) { m_pDocumentTarget = target; }
     CCommandTarget* ViewTarget() const { return m_pViewTarget; }
@@ -60,7 +61,8 @@ private:
     CMainFrame& m_frame;
     EditorViewKind m_kind;
     CCommandTarget* m_pViewTarget = nullptr;
-    CCommandTarget* m_pDocumentTarget = nullptr;
+    CCommandTarget m_documentCommands;
+    CCommandTarget* m_pDocumentTarget = &m_documentCommands;
     CCommandTarget m_frameTarget;
     CCommandTarget m_viewCommands;
     CPouDoc* m_pDocument = nullptr;

@@ -265,7 +265,11 @@ void CMainFrame::InstallHandlers() {
     SetRule(cmd::kSaveProject, [this] { OnSaveProject(); });
     SetRule(cmd::kCloseProject, [this] { OnCloseProject(); });
     SetRule(cmd::kSaveDocument);  // the active document saves itself
-    SetRule(cmd::kSaveAllDocuments);  // the application saves them
+    // The application saves them: its handler comes after the frame's rule.
+    SetRule(cmd::kSaveAllDocuments, [this] {
+        if (CCommandTarget* app = m_router.Target(CCommandRouter::kApp))
+            if (const CommandHandler* h = app->Find(cmd::kSaveAllDocuments); h && h->run) h->run();
+    });
     SetRule(cmd::kCloseWindow, [this] {
         if (QMdiSubWindow* w = m_pMdi->activeSubWindow()) QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
     });

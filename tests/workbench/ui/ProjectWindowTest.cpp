@@ -27,6 +27,7 @@
 #include "workbench/app/StudioApp.h"
 #include "workbench/commands/CommandIds.h"
 #include "workbench/ui/ChildFrame.h"
+#include "workbench/ui/CommandBinder.h"
 #include "workbench/ui/EditListCtrl.h"
 #include "workbench/ui/MainFrame.h"
 #include "workbench/ui/SplashWnd.h"
@@ -285,6 +286,53 @@ TEST_F(ProjectWindowTest, WindowsGoOutOfSightAndRoutingAsTheProjectClosesTheirDo
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+}
+
+// Ctrl+S saves the document of the active editor window and no other; the
+// file menu's save-all saves every modified document. Both pass the frame's
+// enabling rule on to the document and the application.
+TEST_F(ProjectWindowTest, SaveDocumentSavesTheActiveEditorsAndSaveAllTheRest) {
+    Start();
+    struct Body {
+        const char* file;
+        std::string path;
+        CPouDoc* doc = nullptr;
+        std::string saved;
+    };
+    std::vector<Body> bodies(2);
+    bodies[0].file = "Heater_PD.st";
+    bodies[1].file = "Blink_PD.st";
+    CChildFrame* last = nullptr;
+    for (Body& body : bodies) {
+        body.path = ProjectPath(body.file);
+        ASSERT_TRUE(app->OpenDocumentFile(body.path)) << body.path;
+        body.doc = app->Documents().FindOpen(body.path);
+        ASSERT_NE(body.doc, nullptr);
+        last = Frame().FindEditorWindow(*body.doc);
+        // An edit of the user's: one more line, the document marked changed.
+        body.doc->SetText("(* edited *)\r\n");
+        body.doc->SetModifiedFlag();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().ActiveChild() == last; }));
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (Body& body : bodies) body.saved = bytes(body.path);
+
+    Frame().UpdateCommands();
+    ASSERT_TRUE(Frame().Binder().Action(cmd::kSaveDocument)->isEnabled());
+    EXPECT_TRUE(Frame().Router().Dispatch(cmd::kSaveDocument));
+    EXPECT_TRUE(bodies[0].doc->IsModified());
+    EXPECT_EQ(bytes(bodies[0].path), bodies[0].saved);
+    EXPECT_FALSE(bodies[1].doc->IsModified());
+    EXPECT_NE(bytes(bodies[1].path).find("(* edited *)"), std::string::npos);
+
+    ASSERT_TRUE(Frame().Binder().Action(cmd::kSaveAllDocuments)->isEnabled());
+    EXPECT_TRUE(Frame().Router().Dispatch(cmd::kSaveAllDocuments));
+    EXPECT_FALSE(bodies[0].doc->IsModified());
+    EXPECT_NE(bytes(bodies[0].path).find("(* edited *)"), std::string::npos);
+    EXPECT_TRUE(boxes.asked.empty());
 }
 
 // The FBD and ladder views declare the variables they add through the
