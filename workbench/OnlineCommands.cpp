@@ -6,7 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -89,9 +91,22 @@ std::string LocalHostName() {
     return name;
 }
 
-bool CLocalTargetLauncher::IsPresent() { return FindPresence(kTarvoPresence); }
+bool CLocalTargetLauncher::IsPresent() {
+    ReapEnded();
+    return FindPresence(kTarvoPresence);
+}
+
+void CLocalTargetLauncher::ReapEnded() {
+    std::erase_if(m_running, [](int pid) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        // Collected now, or no longer a child of ours (collected elsewhere).
+        return got == pid || (got < 0 && errno == ECHILD);
+    });
+}
 
 bool CLocalTargetLauncher::Launch(const std::string& programDir) {
+    ReapEnded();
     const std::string program = programDir + "/" + kTarvoProgram;
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) return false;
@@ -103,11 +118,13 @@ bool CLocalTargetLauncher::Launch(const std::string& programDir) {
     posix_spawnattr_destroy(&attributes);
     if (failed != 0) return false;
     m_nChild = child;
+    m_running.push_back(child);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nWaitMs);
     while (std::chrono::steady_clock::now() < until) {
         if (TarvoRequest({kRemoteState}, nullptr, 1000)) return true;
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) return true;  // ended: the connect tells
+        ReapEnded();
+        if (std::find(m_running.begin(), m_running.end(), child) == m_running.end())
+            return true;  // ended: the connect tells
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
@@ -398,6 +415,7 @@ void COnlineCommands::OnClearAllBreakpoints() {
 }
 
 void COnlineCommands::OnTimer() {
+    if (m_seams.launcher) m_seams.launcher->ReapEnded();
     if (!m_seams.context || m_seams.context->m_nMonitoring != 1) return;
     if (m_seams.documents) m_seams.documents->BroadcastOnlineState(true, true);
     if (m_seams.watch) m_seams.watch->Refresh();

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plc {
 
@@ -48,22 +49,31 @@ public:
     // Starts "Tarvo" from the program folder, detached, and waits until it
     // answers, it ends, or the wait is over; false when it could not start.
     virtual bool Launch(const std::string& programDir) = 0;
+    // Collects the runtimes it started that have ended since, without
+    // waiting; called from the frame's timer.
+    virtual void ReapEnded() {}
 };
 
 // The real launcher: posix_spawn (no shell) in a session of its own
 // (setsid), waiting up to waitMs for a state request to the presence to be
-// answered.
+// answered. It keeps the pid of every runtime it started until that runtime
+// has ended and been collected, so none stays defunct while the workbench
+// runs; it waits on those pids alone, never on other children.
 class CLocalTargetLauncher : public ILocalTargetLauncher {
 public:
     explicit CLocalTargetLauncher(int waitMs = 10000) : m_nWaitMs(waitMs) {}
     bool IsPresent() override;
     bool Launch(const std::string& programDir) override;
+    void ReapEnded() override;
     // The process started last; 0 when none.
     int LastChild() const { return m_nChild; }
+    // The runtimes started and not yet collected.
+    const std::vector<int>& Running() const { return m_running; }
 
 private:
     int m_nWaitMs;
     int m_nChild = 0;
+    std::vector<int> m_running;
 };
 
 inline constexpr int kRuntimePort = 3210;

@@ -2,7 +2,8 @@
 // reply, no reply, a refused letter and a right, wrong or missing state;
 // going online to local and remote targets; single step, clear all,
 // monitoring refresh, compile and download through the real project
-// document.
+// document. The real launcher with a script standing in for Tarvo: a
+// runtime that ends later is collected, other children are left alone.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include "support/RecordingMessageBoxService.h"
 #include "support/RecordingOutputPane.h"
 #include "support/TempFolder.h"
+#include "support/TestScope.h"
 #include "workbench/OnlineCommands.h"
 #include "workbench/ServiceContext.h"
 #include "workbench/commands/CommandIds.h"
@@ -556,6 +558,116 @@ TEST_F(DownloadCommandTest, NoTaskLeavesDownloadedAsItWas) {
     EXPECT_EQ(downloaded.load(), 1);
     EXPECT_EQ(download.Busy(), 0);
     EXPECT_EQ(boxes.asked.size(), 1u);
+}
+
+// ---- The real launcher ----
+
+// The state letter of /proc/<pid>/stat ('Z' for a defunct process); 0 when
+// there is no such process.
+char ProcessState(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+// A "Tarvo" script in its own program folder that runs until the test
+// creates the folder's "end" file; the launcher waits for no answer.
+class LocalTargetLauncherTest : public ::testing::Test {
+protected:
+    LocalTargetLauncherTest() : launcher(0) {
+        std::ofstream script(Dir() + "/Tarvo");
+        script << "#!/bin/sh\nwhile [ ! -e '" << Dir() << "/end' ]; do sleep 0.02; done\n";
+        script.close();
+        std::filesystem::permissions(Dir() + "/Tarvo", std::filesystem::perms::owner_all);
+    }
+    ~LocalTargetLauncherTest() override {
+        EndRuntimes();
+        for (int pid : launcher.Running()) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string Dir() const { return scope.Root().string(); }
+    void EndRuntimes() { std::ofstream(Dir() + "/end").put('\n'); }
+    // Starts the script and lets it end: it is then defunct until collected.
+    int LaunchAndEnd() {
+        std::filesystem::remove(Dir() + "/end");
+        if (!launcher.Launch(Dir())) return 0;
+        const int pid = launcher.LastChild();
+        EndRuntimes();
+        return WaitUntil([&] { return ProcessState(pid) == 'Z'; }) ? pid : 0;
+    }
+
+    TempRuntimeScope scope;  // its own presence folder: no runtime is found
+    CLocalTargetLauncher launcher;
+};
+
+TEST_F(LocalTargetLauncherTest, RuntimeThatEndsLaterIsCollected) {
+    OnlineSeams seams;
+    seams.launcher = &launcher;
+    COnlineCommands commands(seams);
+    struct Case {
+        const char* where;
+        std::function<void()> collect;
+    };
+    const Case cases[] = {
+        {"the frame's timer", [&] { commands.OnTimer(); }},
+        {"the presence question", [&] { EXPECT_FALSE(launcher.IsPresent()); }},
+        {"the next start", [&] {
+             std::filesystem::remove(Dir() + "/end");
+             ASSERT_TRUE(launcher.Launch(Dir()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const int pid = LaunchAndEnd();
+        ASSERT_GT(pid, 0) << "the stand-in did not start or end";
+        c.collect();
+        EXPECT_EQ(ProcessState(pid), 0) << "still " << ProcessState(pid);
+        errno = 0;
+        EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+        EXPECT_EQ(std::count(launcher.Running().begin(), launcher.Running().end(), pid), 0);
+        EndRuntimes();
+        ASSERT_TRUE(WaitUntil([&] {
+            launcher.ReapEnded();
+            return launcher.Running().empty();
+        })) << "a started runtime was not collected";
+    }
+}
+
+TEST_F(LocalTargetLauncherTest, RunningRuntimeIsKept) {
+    ASSERT_TRUE(launcher.Launch(Dir()));
+    const int pid = launcher.LastChild();
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    launcher.ReapEnded();
+    EXPECT_FALSE(launcher.IsPresent());
+    EXPECT_EQ(launcher.Running(), std::vector<int>{pid});
+    EXPECT_NE(ProcessState(pid), 'Z');
+    EXPECT_NE(ProcessState(pid), 0);
+}
+
+TEST_F(LocalTargetLauncherTest, OtherChildrenAreLeftToTheirOwner) {
+    ChildProcess other;
+    ASSERT_TRUE(other.Spawn({"/bin/sh", "-c", "exit 7"}));
+    ASSERT_TRUE(WaitUntil([&] { return ProcessState(other.Pid()) == 'Z'; }));
+    const int pid = LaunchAndEnd();
+    ASSERT_GT(pid, 0);
+    launcher.ReapEnded();
+    EXPECT_EQ(ProcessState(pid), 0);
+    EXPECT_EQ(ProcessState(other.Pid()), 'Z') << "the launcher collected a child not its own";
+    EXPECT_EQ(other.WaitExit(1000), 7);
+}
+
+TEST_F(LocalTargetLauncherTest, RuntimeCollectedElsewhereIsForgotten) {
+    const int pid = LaunchAndEnd();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    launcher.ReapEnded();
+    EXPECT_TRUE(launcher.Running().empty());
 }
 
 }  // namespace

@@ -980,10 +980,12 @@ protected:
             },
             20000))
             << "the runtime did not close: " << ::testing::PrintToString(reply) << ::testing::PrintToString(State());
-        // Pelago's child, ended: reaped here, as Pelago leaves it be.
+        // Pelago's child, ended: Pelago's timer collects it, no defunct
+        // process stays behind while Pelago runs.
         if (m_tarvoPid > 0) {
-            EXPECT_TRUE(WaitUntil([this] { return ::waitpid(m_tarvoPid, nullptr, WNOHANG) == m_tarvoPid; }, 20000))
-                << "Tarvo " << m_tarvoPid << " did not end";
+            EXPECT_TRUE(WorkbenchDriver::WaitFor([this] { return ::kill(m_tarvoPid, 0) != 0; }, 20000))
+                << "Tarvo " << m_tarvoPid << " was not collected";
+            EXPECT_TRUE(app->Launcher()->Running().empty());
         }
     }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -133,13 +134,18 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Asks the Tarvo that going online started to close, and reaps it.
+    // Asks the Tarvo that going online started to close, and reaps it (or
+    // finds that the frame's timer already collected it).
     void EndTarvo() {
         const int pid = m_nTarvoPid;
         m_nTarvoPid = 0;
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        auto ended = [pid] {
+            const pid_t got = ::waitpid(pid, nullptr, WNOHANG);
+            return got == pid || (got < 0 && errno == ECHILD);
+        };
+        if (ended()) return;
         const Fields reply = Remote({kRemoteCloseRequest, "123456"});  // the value that asks it to close
-        if (!WaitUntil([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, 20000)) {
+        if (!WaitUntil(ended, 20000)) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
             ADD_FAILURE() << "Tarvo did not end on its close request: " << ::testing::PrintToString(reply);
