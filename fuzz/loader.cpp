@@ -72,7 +72,8 @@ void CheckLoaded(const plc::CObjectFileLoader& loader) {
 
 // A few cycles of a program on the interpreter and in the translated form,
 // each on a loader of its own: after every cycle the cells of both
-// instances, both global stacks and the codes reported must be the same.
+// instances, both global stacks and the codes reported must be the same,
+// as long as every body of the project was translated.
 // A cycle that loops by its own words is stopped by a watchdog; the run is
 // then not compared.
 class Codes : public plc::IRuntimeErrorSink {
@@ -128,6 +129,13 @@ void RunSideBySide(const Files& files, const std::string& program) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         const bool finished = CycleWatched(*instances[0]);
         if (!CycleWatched(*instances[1]) || !finished) return;
+        // A body the translator refused does not run (it reports instead),
+        // so the two sides part: the translated side goes on alone.
+        if (instances[1]->GetExecutor()->GetTranslationFigures().refused != 0) {
+            for (int more = cycle + 1; more < 3; ++more)
+                if (!CycleWatched(*instances[1])) return;
+            return;
+        }
         Check(plc::CValueStack::FirstDifference(*instances[0]->GetStack(), *instances[1]->GetStack()) == 0);
         Check(plc::CValueStack::FirstDifference(*resources[0]->GetGlobalStack(), *resources[1]->GetGlobalStack()) ==
               0);

@@ -173,16 +173,17 @@ public:
     // the caller's.
     void RunPou(const CRuntimeNode& node);
 
-    // Runs the bodies that have a translated form in it (on by default),
-    // normal and debug cycles alike; off: every body on the code stream's
-    // interpreter, which otherwise runs only the bodies the translator
-    // refused (streams the compiler does not write).
+    // Runs the bodies in their translated form (on by default), normal and
+    // debug cycles alike; a body the translator refused (a stream the
+    // compiler does not write) does not run and reports its code. Off:
+    // every body on the code stream's interpreter, the reference the
+    // translated form is compared with (tests, fuzzing, benchmarks).
     void SetTranslation(bool on) { m_bTranslate = on; }
     bool IsTranslating() const { return m_bTranslate; }
     // What the translation of the project's bodies gave.
     struct TranslationFigures {
         size_t translated = 0;       // bodies with a translated form
-        size_t refused = 0;          // bodies left to the interpreter
+        size_t refused = 0;          // bodies that do not run
         size_t instructionLists = 0; // instruction-list bodies among the translated
         size_t codeBytes = 0;        // the code streams of the translated ones
         size_t translatedBytes = 0;  // and their translated form
@@ -311,7 +312,8 @@ private:
     void TranslateProject();
     bool Unwinds() const { return m_nUnwind != uwNone || GetState() == rsStop; }
     bool Attend();
-    bool AttendStatement(const exec::CTranslatedBody& body, int32_t position);
+    // overflow: the statement's own level reaches past the nesting bound.
+    bool AttendStatement(const exec::CTranslatedBody& body, int32_t position, bool overflow = false);
     void PassMarkers(const exec::CTranslatedBody& body, int32_t position);
     // Runs body and every translated body it calls in one loop: a call
     // keeps its caller's place in a record of m_calls and enters the
@@ -320,7 +322,7 @@ private:
     struct CallRecord;
     bool EnterCallee(const exec::TCallSite& site, int depth, uint32_t instanceData, uint32_t base, uint32_t blockTop,
                      bool block);
-    bool CallsTranslated(const exec::TCallSite& site, int depth) const;
+    bool CallsTranslated(const exec::TCallSite& site) const;
     // Instruction-list bodies (ExecutorIl.cpp). A record of the result
     // list: a cell's eight value bytes, its flag and its type.
     struct IlResult {

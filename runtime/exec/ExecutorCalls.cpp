@@ -184,13 +184,17 @@ void CExecutor::RunPou(const CRuntimeNode& node) {
         EnterFrame(base, instanceData);
         m_reader.SetCode(pou->m_code.data(), static_cast<uint32_t>(pou->m_code.size()));
         if (PushLocals(*pou)) {
-            // The translated form where the body has one and the nesting
-            // it reaches stays within the interpreter's bound.
-            const exec::CTranslatedBody* body = nullptr;
-            if (m_bTranslate) body = known && known->pou == pou ? known : TranslatedBodyOf(pou);
-            if (body && body->ok && m_nDepth + body->depth <= kMaxNesting) RunTranslated(*body);
-            else if (pou->m_bInstructionList) RunInstructionList();
-            else ExecStatementList();
+            if (m_bTranslate) {
+                // A body the translator refused (a stream the compiler
+                // does not write) does not run: it is reported each time.
+                const exec::CTranslatedBody* body = known && known->pou == pou ? known : TranslatedBodyOf(pou);
+                if (body && body->ok) RunTranslated(*body);
+                else ReportError(body ? body->code : reNoStatement);
+            } else if (pou->m_bInstructionList) {
+                RunInstructionList();
+            } else {
+                ExecStatementList();
+            }
         }
         if (m_nUnwind == uwBody) SetUnwind(uwNone);  // a fault ends this body only
     }

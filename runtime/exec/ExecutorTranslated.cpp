@@ -3,13 +3,15 @@
 // registers. A call into a translated body enters the callee's operations
 // in the same loop: the caller's place goes into a record of the executor's
 // call list and comes back at the callee's end, so calls nest without
-// recursing on the thread's stack; a callee without a translated form, or
-// one that would reach past the nesting bound, goes through RunPou as the
-// interpreter calls it. Before
-// every statement and at every turn of a loop one test of the attention
-// word (the shared run event set, this executor's state 0, nothing to
-// unwind) decides whether the slow path runs: the wait on the run event
-// and the end of the body at a stop or a fault of the cycle.
+// recursing on the thread's stack; a callee without a translated form goes
+// through RunPou, which reports it. Before every statement and at every
+// turn of a loop one test of the attention word (the shared run event set,
+// this executor's state 0, nothing to unwind) decides whether the slow path
+// runs: the wait on the run event and the end of the body at a stop or a
+// fault of the cycle. A body whose nesting could reach past the bound
+// where it runs (a call chain hundreds deep) passes every operation
+// through a check of its side table first, and ends the cycle with 76 at
+// the operation where the nesting count would pass it.
 
 #include <cstring>
 
@@ -120,11 +122,17 @@ bool CExecutor::Attend() {
 // A statement start whose attention word is set, in the interpreter's order:
 // the statement's markers (compared with the breakpoints, then a pending
 // step), the wait on the run event, the count.
-bool CExecutor::AttendStatement(const CTranslatedBody& body, int32_t position) {
+// A statement that reaches past the nesting bound ends the cycle after
+// its wait, before it is counted.
+bool CExecutor::AttendStatement(const CTranslatedBody& body, int32_t position, bool overflow) {
     if (Unwinds()) return false;
     if (m_bDebug) PassMarkers(body, position);
     WaitRunEvent();
     if (Unwinds()) return false;
+    if (overflow) {
+        AbortCycle(reStackOverflow);
+        return false;
+    }
     if (m_bCountStatements) ++m_nStatements;
     return true;
 }
@@ -188,11 +196,9 @@ inline bool CExecutor::EnterCallee(const TCallSite& site, int depth, uint32_t in
     return false;
 }
 
-// Whether a call site's callee runs in the caller's loop: a translated body
-// whose deepest nesting stays within the bound there.
-inline bool CExecutor::CallsTranslated(const TCallSite& site, int depth) const {
-    return site.body && site.body->ok && m_bTranslate && site.body->pou->IsPou() &&
-           depth + site.depth + 1 + site.body->depth <= kMaxNesting;
+// Whether a call site's callee runs in the caller's loop: a translated body.
+inline bool CExecutor::CallsTranslated(const TCallSite& site) const {
+    return site.body && site.body->ok && m_bTranslate && site.body->pou->IsPou();
 }
 
 // An instruction-list body keeps its results above its caller's, as
@@ -302,6 +308,11 @@ void CExecutor::RunTranslated(const CTranslatedBody& entry) {
         return CellAt(OffsetHandle(OffsetHandle(handle[s.area], s.offset, s.cells), s.stride));
     };
     auto attention = [&] { return NeedsAttention(); };
+    // Whether the nesting the interpreter's count reaches where an
+    // operation begins lies past the bound.
+    auto overflows = [&](const TOp& at) {
+        return depth + body->nests[static_cast<size_t>(&at - ops)] > kMaxNesting;
+    };
 
     const TOp* pc = ops;
     const TOp* op;
@@ -325,18 +336,49 @@ void CExecutor::RunTranslated(const CTranslatedBody& entry) {
 #define PLC_LABEL(name) &&L_##name,
     static void* const kLabels[] = {PLC_OPS(PLC_LABEL)};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount, "a label for every operation");
+#define PLC_CHECKED(name) &&checked,
+    static void* const kChecked[] = {PLC_OPS(PLC_CHECKED)};
+#undef PLC_CHECKED
 #undef PLC_LABEL
 #undef PLC_OPS
+    // A body that may reach past the nesting bound where it runs passes
+    // every operation through the check first.
+    void* const* dispatch = kLabels;
+#define CHECK_NESTING() dispatch = depth + body->depth > kMaxNesting ? kChecked : kLabels
 #define CASE(name) L_##name:
 #define NEXT                       \
     op = pc++;                     \
-    goto* kLabels[op->code]
+    goto* dispatch[op->code]
+    CHECK_NESTING();
     NEXT;
+checked:
+    if (op->code == opStmt) {
+        if (!AttendStatement(*body, OP.x, overflows(OP))) goto bodyEnd;
+        NEXT;
+    }
+    if (overflows(OP)) {
+        AbortCycle(reStackOverflow);
+        goto bodyEnd;
+    }
+    goto* kLabels[op->code];
 #else
+    bool checking = false;
+#define CHECK_NESTING() checking = depth + body->depth > kMaxNesting
 #define CASE(name) case name:
 #define NEXT goto next
+    CHECK_NESTING();
 next:
     op = pc++;
+    if (checking) {
+        if (op->code == opStmt) {
+            if (!AttendStatement(*body, OP.x, overflows(OP))) goto bodyEnd;
+            goto next;
+        }
+        if (overflows(OP)) {
+            AbortCycle(reStackOverflow);
+            goto bodyEnd;
+        }
+    }
     switch (op->code) {
 #endif
 
@@ -629,7 +671,7 @@ next:
     CASE(opCallUser) {
         const TCallSite& site = *static_cast<const TCallSite*>(OP.p);
         const uint32_t frame = static_cast<uint32_t>(R[OP.a]);
-        if (CallsTranslated(site, depth)) {
+        if (CallsTranslated(site)) {
             if (EnterCallee(site, depth, kNullHandle, frame, 0, false)) {
                 callee = site.body;
                 goto enterBody;  // its return leaves the result cell on top
@@ -667,7 +709,7 @@ next:
                 AbortCycle(reNone);
                 goto bodyEnd;
             }
-            if (CallsTranslated(site, depth)) {
+            if (CallsTranslated(site)) {
                 if (EnterCallee(site, depth, address, top + 1, top, true)) {
                     callee = site.body;
                     goto enterBody;
@@ -953,6 +995,7 @@ enterBody: {
     ilBase = m_nIlBase;
     if (body->instructionList) m_nIlBase = m_ilResults.size();
     frameAreas();
+    CHECK_NESTING();
     NEXT;
 
     // A body ends: an instruction list's last step and its results go, and
@@ -991,8 +1034,10 @@ bodyEnd:
         handle[kAreaFrame] = caller.frameHandle;
         --m_nCalls;
     }
+    CHECK_NESTING();
     if (Unwinds()) goto bodyEnd;
     NEXT;
+#undef CHECK_NESTING
 #undef CASE
 #undef NEXT
 #undef OP

@@ -16,15 +16,18 @@
 // every frame and the globals stay what monitoring and the hooks read.
 //
 // The translator reads the stream as the interpreter reads it and refuses
-// (the POU then runs on the interpreter) whatever it cannot prove to read
-// the same way: a jump whose target is not the place the structure leads
-// to, a code the interpreter would stop the body at, a stream that runs out.
+// whatever it cannot prove to read the same way: a jump whose target is not
+// the place the structure leads to, a code inside a construct that the
+// interpreter would stop the body at, a stream that runs out. A refused
+// body does not run; it reports its code each time it would (damaged or
+// hand-made streams only: whatever the compiler writes is translated).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "runtime/exec/RuntimeMessages.h"
 #include "runtime/load/RuntimeType.h"
 
 namespace plc {
@@ -203,9 +206,13 @@ public:
     static constexpr int kMaxRegisters = 64;
 
     const CRuntimeNode* pou = nullptr;
-    bool ok = false;                // translated; else the interpreter runs the POU
+    bool ok = false;                // translated; else the body does not run
     bool instructionList = false;   // an instruction-list body
     std::string why;        // why not
+    // What a body that is not translated reports each time it would run:
+    // 76 where it nests beyond the bound, 77 for any other stream the
+    // translator cannot read the way the compiler writes it.
+    int32_t code = reNoStatement;
     std::vector<TOp> ops;
     std::vector<TCaseRow> rows;
     // Referred to by the operations, so each in a place of its own.
@@ -217,6 +224,13 @@ public:
     // The deepest the interpreter's nesting count goes inside the body,
     // counted from the body's own start.
     int depth = 0;
+    // By operation: the deepest the interpreter's nesting count has gone,
+    // from the body's start, since the operation before, at the point
+    // where the operation begins (for opStmt: the statement's own level,
+    // counted after its wait). A body that runs where its depth could
+    // reach past the bound compares each with what is left of it: the
+    // first that reaches past ends the cycle with 76 there.
+    std::vector<uint16_t> nests;
     uint64_t nanoseconds = 0;  // the translation took
 
     // The memory the translated form takes.

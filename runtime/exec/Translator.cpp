@@ -19,7 +19,7 @@ size_t CTranslatedBody::Bytes() const {
            types.capacity() * sizeof(types[0]) + types.size() * sizeof(TTypes) +
            sites.capacity() * sizeof(sites[0]) + sites.size() * sizeof(TCallSite) +
            selections.capacity() * sizeof(selections[0]) + selections.size() * sizeof(TSelection) +
-           positions.capacity() * sizeof(TPosition);
+           positions.capacity() * sizeof(TPosition) + nests.capacity() * sizeof(uint16_t);
 }
 
 namespace {
@@ -68,7 +68,13 @@ int LevelOf(int32_t code) {
 // is kept then.
 struct Refusal {
     const char* why;
+    int32_t code = reNoStatement;  // what the body reports instead of running
 };
+
+// Thrown where the body ends for good: a statement of the body's own list
+// that the interpreter reports and ends the body at. Nothing after it can
+// be reached, so the reading ends there.
+struct BodyEnds {};
 
 // The operations that other operations lead to: jump targets, CASE rows,
 // a label's place.
@@ -102,6 +108,16 @@ std::vector<bool> JumpTargets(const CTranslatedBody& body) {
     return targets;
 }
 
+// A sequence of count operations from at folded into its first: the
+// nesting levels of the others are compared where the sequence begins.
+// Only the last of a fused sequence can report or store, so ending the
+// cycle before the first instead of before a later one changes nothing
+// that can be seen.
+void MergeNests(CTranslatedBody& body, size_t at, size_t count) {
+    for (size_t i = at + 1; i < at + count && i < body.nests.size(); ++i)
+        body.nests[at] = std::max(body.nests[at], body.nests[i]);
+}
+
 // A comparison code's jump for a K or V comparison followed by opJumpNot1.
 uint16_t FusedJump(int32_t comparison, bool variable) {
     int index;
@@ -130,6 +146,7 @@ void FuseVariableJumps(CTranslatedBody& body, const std::vector<bool>& targets) 
         load.code = static_cast<uint16_t>(opJumpNotLtVK + (jump.code - opJumpNotLtIK));
         load.y = constant;
         load.z = target;
+        MergeNests(body, i, 3);
         i += 2;  // the K form's jump behind it too
     }
 }
@@ -156,6 +173,7 @@ void FuseSequences(CTranslatedBody& body) {
                 const uint32_t k = static_cast<uint32_t>(second.x);
                 first.code = opAddVarK;
                 first.z = static_cast<int32_t>(second.code == opAddIK ? k : 0u - k);
+                MergeNests(body, i, 3);
                 i += 2;
                 continue;
             }
@@ -166,6 +184,7 @@ void FuseSequences(CTranslatedBody& body) {
             first.code = second.code == opElemAddress ? opElemAddressV : opElemLoadV;
             first.a = second.a;
             first.p = selection;
+            MergeNests(body, i, 2);
             ++i;
             continue;
         }
@@ -173,6 +192,7 @@ void FuseSequences(CTranslatedBody& body) {
             const TOp next = second;
             first = next;
             first.code = next.code == opJump ? opLoopJump : opLoopForNext;
+            MergeNests(body, i, 2);
             ++i;
             continue;
         }
@@ -181,11 +201,13 @@ void FuseSequences(CTranslatedBody& body) {
             const int32_t comparison = first.y;
             first.code = FusedJump(comparison, false);
             first.y = second.x;
+            MergeNests(body, i, 2);
             ++i;
         } else if (first.code == opCmpIV) {
             const int32_t comparison = first.z;
             first.code = FusedJump(comparison, true);
             first.z = second.x;
+            MergeNests(body, i, 2);
             ++i;
         }
     }
@@ -223,9 +245,12 @@ public:
     }
 
     void Run(bool instructionList) {
-        if (instructionList) RunInstructionList();
-        else ExecStatementList();
-        Emit(opEnd);
+        try {
+            if (instructionList) RunInstructionList();
+            else ExecStatementList();
+            Emit(opEnd);
+        } catch (const BodyEnds&) {
+        }
         m_body.registers = m_maxRegister;
         m_body.depth = m_maxDepth;
         FuseSequences(m_body);
@@ -337,6 +362,8 @@ private:
         op.a = static_cast<uint8_t>(a);
         op.b = static_cast<uint8_t>(b);
         m_body.ops.push_back(op);
+        m_body.nests.push_back(m_pendingNest);
+        m_pendingNest = 0;
         return m_body.ops.back();
     }
     void Patch(size_t at) { m_body.ops[at].x = static_cast<int32_t>(Here()); }
@@ -359,10 +386,15 @@ private:
 
     // A nesting level of the interpreter's count. Nesting beyond the
     // interpreter's bound (which ends the cycle there) is refused.
+    // The level is compared before the next operation emitted, or, for a
+    // statement, by its opStmt (statement) after the wait.
     struct Nest {
-        explicit Nest(Translator& t) : m_t(t) {
-            if (m_t.m_nDepth >= CExecutor::kMaxNesting) m_t.Refuse("nesting beyond the bound");
+        explicit Nest(Translator& t, size_t statement = SIZE_MAX) : m_t(t) {
+            if (m_t.m_nDepth >= CExecutor::kMaxNesting) throw Refusal{"nesting beyond the bound", reStackOverflow};
             if (++m_t.m_nDepth > m_t.m_maxDepth) m_t.m_maxDepth = m_t.m_nDepth;
+            const uint16_t level = static_cast<uint16_t>(m_t.m_nDepth);
+            uint16_t& at = statement == SIZE_MAX ? m_t.m_pendingNest : m_t.m_body.nests[statement];
+            at = std::max(at, level);
         }
         ~Nest() { --m_t.m_nDepth; }
         Translator& m_t;
@@ -506,8 +538,9 @@ private:
             m_nLine = ReadWord();
             Advance(Markers::Head);
         }
+        const size_t statement = Here();
         Emit(opStmt).x = StartPosition();
-        Nest nest(*this);
+        Nest nest(*this, statement);
         switch (m_nCode) {
         case IDENTIFIER: {
             const CRuntimeNode* node = ReadNode();
@@ -521,7 +554,7 @@ private:
             } else if (node && node->m_nKind == nkFbCall) {
                 ExecFbCall();
             } else {
-                Refuse("a statement that names no variable, function or block call");
+                NoStatement("a statement that names no variable, function or block call");
             }
             break;
         }
@@ -543,10 +576,19 @@ private:
         case tcELSE:
             return;
         default:
-            if (!IsListEnd(m_nCode)) Refuse("a code that starts no statement");
+            if (!IsListEnd(m_nCode)) NoStatement("a code that starts no statement");
             return;
         }
         while (m_nCode == SEMICOLON) Advance();
+    }
+    // What is no statement is reported and ends the body. In the body's own
+    // list (no construct around it) the translation ends there too; inside
+    // a construct the paths that pass it could not be told from the rest.
+    void NoStatement(const char* why) {
+        if (m_nDepth != 1) Refuse(why);
+        Emit(opReport).x = reNoStatement;
+        Emit(opEnd);
+        throw BodyEnds{};
     }
 
     // The store of register value (of type source) into the cells of a
@@ -612,6 +654,15 @@ private:
         ops.pop_back();
         ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(at));
         ops.push_back(fused);
+        // The address's level goes to the operation after it, where its
+        // selectors' operations begin (the fused one when there are none).
+        std::vector<uint16_t>& nests = m_body.nests;
+        const uint16_t lastNest = nests.back();
+        const uint16_t addressNest = nests[at];
+        nests.pop_back();
+        nests.erase(nests.begin() + static_cast<std::ptrdiff_t>(at));
+        nests.push_back(lastNest);
+        nests[at] = std::max(nests[at], addressNest);
         return fused.code;
     }
     // A load through the handle in r, fused with its selector where it can be.
@@ -1032,6 +1083,8 @@ private:
         if (last.a != r + 1 || (last.code != opConst && last.code != opLoadVar)) return false;
         operand = last;
         m_body.ops.pop_back();
+        m_pendingNest = std::max(m_pendingNest, m_body.nests.back());  // compared before the combination
+        m_body.nests.pop_back();
         m_rightStart = SIZE_MAX;
         return true;
     }
@@ -1304,6 +1357,7 @@ private:
     int m_maxRegister = 0;
     int m_nDepth = 0;
     int m_maxDepth = 0;
+    uint16_t m_pendingNest = 0;    // the level reached since the last operation emitted
     size_t m_budget;
     size_t m_rightStart = SIZE_MAX;  // where the right operand's operations begin
     // Instruction lists: the operation behind each label's definition (-1:
@@ -1327,6 +1381,7 @@ bool TranslateBody(const CRuntimeNode& pou, const CObjectFileLoader& project, co
         Translator(pou, project, basicTypes, lookup, body).Run(pou.m_bInstructionList);
     } catch (const Refusal& refusal) {
         body.why = refusal.why;
+        body.code = refusal.code;
         body.ops.clear();
         body.ops.shrink_to_fit();
         body.rows.clear();
@@ -1334,9 +1389,11 @@ bool TranslateBody(const CRuntimeNode& pou, const CObjectFileLoader& project, co
         body.sites.clear();
         body.selections.clear();
         body.positions.clear();
+        body.nests.clear();
         return false;
     }
     body.ops.shrink_to_fit();
+    body.nests.shrink_to_fit();
     body.rows.shrink_to_fit();
     body.positions.shrink_to_fit();
     body.ok = true;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/Gbk.h"
 #include "runtime/load/ObjectFileLoader.h"
 #include "runtime/exec/ProgramInstance.h"
+#include "runtime/exec/Translation.h"
 #include "runtime/tasks/Resource.h"
 #include "runtime/load/RuntimeNode.h"
 #include "runtime/load/RuntimeTable.h"
@@ -208,7 +210,7 @@ inline std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info) {
 // many bodies the translated instance had translated.
 struct SideBySideRun {
     size_t translated = 0;
-    size_t refused = 0;  // bodies the translator left to the interpreter
+    size_t refused = 0;  // bodies the translator refused (they do not run)
 };
 inline void ExpectSameCycle(CProgramInstance& interpreted, CProgramInstance& translated, CValueStack* interpretedGlobals,
                             CValueStack* translatedGlobals, RecordingErrors& interpretedErrors,
@@ -225,6 +227,45 @@ inline void ExpectSameCycle(CProgramInstance& interpreted, CProgramInstance& tra
     EXPECT_EQ(interpreted.GetExecutor()->StatementCount(), translated.GetExecutor()->StatementCount())
         << what << ": statements run";
 }
+// The cells from the first up to end (not included).
+inline std::vector<ValueCell> CellsBelow(const CValueStack& stack, uint32_t end) {
+    std::vector<ValueCell> cells;
+    for (uint32_t i = 0; i < end; ++i)
+        if (const ValueCell* cell = stack.Cell(i)) cells.push_back(*cell);
+    return cells;
+}
+inline bool SameCells(const std::vector<ValueCell>& a, const std::vector<ValueCell>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(ValueCell)) == 0);
+}
+// A program whose body the translator refused runs cycles that do nothing
+// but report: after each the codes reported are the body's code once per
+// cycle, and the instance's cells below its frame, the globals, the top
+// and the statements run are what they were before the first.
+inline void ExpectRefusedCycles(CProgramInstance& instance, CValueStack* globals, RecordingErrors& errors,
+                                const exec::CTranslatedBody& body, int cycles, const std::string& what) {
+    instance.GetExecutor()->SetStatementCounting(true);
+    const uint32_t top = instance.GetStack()->Top();
+    const std::vector<ValueCell> cells = CellsBelow(*instance.GetStack(), instance.FrameBase());
+    const std::vector<ValueCell> globalCells =
+        globals ? CellsBelow(*globals, globals->Top() + 1) : std::vector<ValueCell>{};
+    const uint64_t statements = instance.GetExecutor()->StatementCount();
+    const std::vector<int32_t> before = errors.Codes();
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        instance.RunCycle();
+        std::vector<int32_t> expected = before;
+        expected.insert(expected.end(), static_cast<size_t>(cycle), body.code);
+        EXPECT_EQ(errors.Codes(), expected) << what << " (" << body.why << ") after cycle " << cycle;
+        EXPECT_TRUE(SameCells(CellsBelow(*instance.GetStack(), instance.FrameBase()), cells))
+            << what << " after cycle " << cycle;
+        if (globals) {
+            EXPECT_TRUE(SameCells(CellsBelow(*globals, globals->Top() + 1), globalCells))
+                << what << " after cycle " << cycle;
+        }
+        EXPECT_EQ(instance.GetStack()->Top(), top) << what;
+        EXPECT_EQ(instance.GetExecutor()->StatementCount(), statements) << what;
+    }
+}
+
 inline SideBySideRun RunSideBySide(LoadedProject& interpretedProject, LoadedProject& translatedProject,
                                    const std::string& program, int cycles) {
     SideBySideRun run;
@@ -236,6 +277,17 @@ inline SideBySideRun RunSideBySide(LoadedProject& interpretedProject, LoadedProj
     }
     interpreted->GetExecutor()->SetTranslation(false);
     translated->GetExecutor()->SetTranslation(true);
+    // A program body the translator refused does not run at all; there is
+    // nothing of the interpreter's to compare with.
+    if (const exec::CTranslatedBody* body = translated->GetExecutor()->TranslatedBodyOf(translatedProject.Pou(program));
+        body && !body->ok) {
+        ExpectRefusedCycles(*translated, translatedProject.Resource().GetGlobalStack(), translatedProject.errors, *body,
+                            cycles, program);
+        const CExecutor::TranslationFigures figures = translated->GetExecutor()->GetTranslationFigures();
+        run.translated = figures.translated;
+        run.refused = figures.refused;
+        return run;
+    }
     interpreted->GetExecutor()->SetStatementCounting(true);
     translated->GetExecutor()->SetStatementCounting(true);
     for (int cycle = 1; cycle <= cycles; ++cycle) {

@@ -115,8 +115,9 @@ TEST_P(InstructionListStreamTest, NeverLeavesTheStreamOrTheResults) {
     EXPECT_DOUBLE_EQ(Number(*instance, "p.c"), hand.c);
     EXPECT_EQ(project.errors.Codes(), hand.errors);
     EXPECT_EQ(instance->GetStack()->Top(), top);
-    // The interpreter ends it the same way; what the stream holds whole is
-    // translated, a cut stream stays with the interpreter.
+    // What the stream holds whole is translated and the interpreter ends it
+    // the same way; a cut stream is not run at all: it reports 77 each
+    // cycle and changes nothing.
     LoadedProject interpreted(Program("a : INT := 1; c : INT := 9;", "LD a\nL: ST c\nRET"));
     ASSERT_TRUE(interpreted.Ok()) << interpreted.Failure();
     HandBody(interpreted).InstallRaw(project.Pou("p")->m_code);
@@ -141,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         HandCase{"OrLdWithOneResult", {"#90 a", "#89", "#91 c", "#99"}, true, 1, {}},
         HandCase{"ABodyWithoutReturnEndsAtItsEnd", {"#90 a", "#91 c"}, true, 1, {reNoIlInstruction}},
         HandCase{"ALabelWithoutItsColonEndsTheBody", {"=L #90 a", "#91 c", "#99"}, true, 9, {reNoIlInstruction}},
-        HandCase{"AStreamCutInsideAnOperand", {"#90 a", "#91"}, false, 9, {}},
-        HandCase{"AStreamCutAfterAJump", {"=L #13", "#90 a", "#97"}, false, 9, {}}),
+        HandCase{"AStreamCutInsideAnOperand", {"#90 a", "#91"}, false, 9, {reNoStatement}},
+        HandCase{"AStreamCutAfterAJump", {"=L #13", "#90 a", "#97"}, false, 9, {reNoStatement}}),
     [](const ::testing::TestParamInfo<HandCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

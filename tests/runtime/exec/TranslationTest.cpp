@@ -209,6 +209,76 @@ TEST(TranslationTest, DeepCallChainsRunTheSame) {
     }
 }
 
+// A body with nesting of every kind (parentheses, NOT, calls inside calls,
+// indices, statements inside IF, WHILE, FOR and CASE) run at the end of
+// call chains of many lengths, so that the nesting bound falls at every
+// point of it in turn: each store before the point has happened and none
+// after it, on the interpreter and in the translated form alike. The
+// global g counts the stores that ran.
+TEST(TranslationTest, TheNestingBoundEndsTheCycleAtTheSamePointAnywhereInABody) {
+    // Statement k nests about k levels deep in one of six ways, each store
+    // adding 1 to g.
+    auto nested = [](int levels, const std::string& what) {
+        return std::string(static_cast<size_t>(levels), '(') + what + std::string(static_cast<size_t>(levels), ')');
+    };
+    std::string body;
+    for (int k = 0; k < 18; ++k) {
+        const std::string add = "g := " + nested(k / 2, "g + 1") + ";\n";
+        switch (k % 6) {
+        case 0: body += add; break;
+        case 1: body += "IF NOT (g < 0) THEN " + add + "END_IF;\n"; break;
+        case 2: body += "t[" + nested(k / 2, "i") + "] := i + 1; " + add; break;
+        case 3: body += "g := H(" + nested(k / 3, "g") + ");\n"; break;
+        case 4: body += "WHILE i < 1 DO i := i + 1; " + add + "END_WHILE; i := 0;\n"; break;
+        default:
+            body += "FOR i := 1 TO 1 DO CASE i OF 1: " + add + "ELSE g := 0; END_CASE; END_FOR; i := 0;\n";
+            break;
+        }
+    }
+    const std::string payload =
+        "TYPE four : ARRAY[0..3] OF INT; END_TYPE VAR_GLOBAL g : DINT; t : four; END_VAR\n"
+        "FUNCTION H : DINT VAR_INPUT n : DINT; END_VAR H := n + 1; END_FUNCTION\n"
+        "FUNCTION F0 : DINT VAR_INPUT n : DINT; END_VAR VAR i : INT; END_VAR\n" +
+        body + "F0 := n;\nEND_FUNCTION\n";
+    // F0 of the chain is the body above; the rest calls down to it. The
+    // programs call the chain from inside 0, 1 and 2 parentheses: each link
+    // nests three levels deeper, so the bound falls at every level in turn.
+    std::string chain = CallChain(134);
+    chain = chain.substr(chain.find("END_FUNCTION\n") + 13);
+    std::set<double> stores;  // what g came to in a cycle, over all chains
+    std::set<std::vector<int32_t>> endings;  // the codes of a cycle
+    for (int link = 112; link < 126; ++link) {
+        SCOPED_TRACE(link);
+        std::string text = payload + chain;
+        for (int parens = 0; parens < 3; ++parens) {
+            text += "PROGRAM p" + std::to_string(parens) + "\nVAR x : DINT; y : DINT; z : DINT; END_VAR\n" +
+                    "z := g; g := 0; y := " + std::string(static_cast<size_t>(parens), '(') + "F" +
+                    std::to_string(link) + "(x)" + std::string(static_cast<size_t>(parens), ')') +
+                    "; x := x + 1;\nEND_PROGRAM\n";
+        }
+        LoadedProject interpreted(text);
+        LoadedProject translated(text);
+        ASSERT_TRUE(interpreted.Ok() && translated.Ok()) << interpreted.Failure();
+        for (int parens = 0; parens < 3; ++parens) {
+            const std::string program = "p" + std::to_string(parens);
+            interpreted.errors.Clear();
+            translated.errors.Clear();
+            EXPECT_EQ(RunSideBySide(interpreted, translated, program, 2).refused, 0u);
+            translated.errors.Clear();
+            auto instance = translated.Instance(program);
+            ASSERT_NE(instance, nullptr);
+            instance->RunCycle();
+            endings.insert(translated.errors.Codes());
+            instance->RunCycle();  // z takes what g came to
+            stores.insert(Number(*instance, program + ".z"));
+        }
+    }
+    // The bound fell before the body, inside it at many points, and behind it.
+    EXPECT_GT(stores.size(), 8u);
+    EXPECT_TRUE(endings.count({}));
+    EXPECT_TRUE(endings.count({reStackOverflow}));
+}
+
 // The translated form's calls take no room on the thread's stack: a chain
 // of calls as deep as the nesting bound allows runs on a thread with a
 // small stack, which a body that recursed for every call would overflow.
@@ -439,10 +509,10 @@ TEST(TranslationTest, DebugCyclesOfInstructionListsStopAndReportTheSame) {
 }
 
 // Bodies that are not the compiler's: what the interpreter does with them,
-// the translated instance does too (by its own form where the translator
-// can prove it reads the stream the same way, by the interpreter where it
-// cannot). A stream that loops by its own words is stopped and not
-// compared.
+// the translated instance does too where the translator can prove it reads
+// the stream the same way; where it cannot, the body does not run, reports
+// its code each cycle and changes nothing. A stream that loops by its own
+// words is stopped and not compared.
 class HandStreamTest : public ::testing::Test {
 protected:
     static constexpr const char* kVars = "x : INT; y : INT; i : INT; b : BOOL := TRUE; n : INT := 1; r : REAL;";
@@ -476,6 +546,13 @@ protected:
         b->GetExecutor()->SetTranslation(true);
         a->GetExecutor()->SetStatementCounting(true);
         b->GetExecutor()->SetStatementCounting(true);
+        lastTranslated = b->GetExecutor()->TranslatedBodyOf(translated->Pou("p"));
+        lastOk = lastTranslated && lastTranslated->ok;
+        if (lastTranslated && !lastOk) {
+            ExpectRefusedCycles(*b, translated->Resource().GetGlobalStack(), translated->errors, *lastTranslated,
+                                cycles, FormatStream(code));
+            return true;
+        }
         for (int cycle = 0; cycle < cycles; ++cycle) {
             const bool finishedA = CycleOrStop(*a);
             const bool finishedB = CycleOrStop(*b);
@@ -483,8 +560,6 @@ protected:
             ExpectSameCycle(*a, *b, interpreted->Resource().GetGlobalStack(), translated->Resource().GetGlobalStack(),
                             interpreted->errors, translated->errors, FormatStream(code));
         }
-        lastTranslated = b->GetExecutor()->TranslatedBodyOf(translated->Pou("p"));
-        lastOk = lastTranslated && lastTranslated->ok;
         return true;
     }
 
@@ -516,12 +591,12 @@ TEST_F(HandStreamTest, CompiledShapesAreTranslatedAndRunTheSame) {
     EXPECT_TRUE(lastOk) << (lastTranslated ? lastTranslated->why : "no body");
 }
 
-TEST_F(HandStreamTest, LocationsThatLeadElsewhereStayWithTheInterpreter) {
+TEST_F(HandStreamTest, LocationsThatLeadElsewhereAreRefused) {
     // IF x THEN x := 1; END_IF; y := i; with the IF's location on the code
     // after END_IF (as the compiler writes it) or one statement too far:
     // the interpreter's false path (the first cycle, x = 0) then skips it,
-    // which the structure would not; such a body stays with the
-    // interpreter, and the two instances still agree.
+    // which the structure would not; such a body is refused and does not
+    // run.
     const int32_t one = interpreted->Loader().GetSymbolTable(CObjectFileLoader::slotConstants)->Lookup("1")->m_nId;
     StreamBuilder code;
     code.Words({tcLINE, 1, tcIF, tcLOCATION});
