@@ -49,8 +49,6 @@ public:
     void Watch(std::atomic<uint32_t>* word, uint32_t bit);
     void Unwatch(std::atomic<uint32_t>* word);
     bool IsSet() const { return m_bSet.load(std::memory_order_acquire); }
-    // The flag IsSet reads, for a loop that tests it before every statement.
-    const std::atomic<bool>& SetFlag() const { return m_bSet; }
     // Returns at once while the event is set; else sleeps until it is.
     void Wait() {
         if (IsSet()) return;
