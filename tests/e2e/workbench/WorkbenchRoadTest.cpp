@@ -827,7 +827,8 @@ protected:
     // statement line of Heater (the caret put there by a click), on Alarm's
     // output variable (selected by a click) and on Pump's rung (clicked).
     // Debugging halts at one of them: its body comes to the front with the
-    // stop mark there. A step moves the mark, clear-all removes every
+    // stop mark there. A step moves the mark; steps on reach Pump's rung,
+    // where the ladder view shows its step arrow. Clear-all removes every
     // breakpoint mark, debugging stops, and the program runs again.
     void DebugWithBreakpoints() {
         SCOPED_TRACE("debug");
@@ -896,19 +897,7 @@ protected:
         const std::string next = fresh[0].substr(0, fresh[0].find(':'));
         EXPECT_EQ(app->MainFrame()->ActiveChild(), driver->BodyWindow(next)) << fresh[0];
         Screenshot(next.c_str(), "stepped");
-        // For the pictures, steps on until the ladder rung has the mark.
-        if (std::getenv("PLC_SCREENSHOT_DIR") && program != "Pump" && next != "Pump") {
-            const auto pumpHalted = [this] {
-                const std::vector<std::string> stops = StopMarks();
-                return std::any_of(stops.begin(), stops.end(), [](const std::string& s) { return s.starts_with("Pump:"); });
-            };
-            for (int step = 0; step < 100 && !pumpHalted(); ++step) {
-                const std::string was = Marks();
-                driver->Key(Qt::Key_F8);
-                WorkbenchDriver::WaitFor([&] { return Marks() != was; }, 3000);
-            }
-            Screenshot("Pump", "stepped");
-        }
+        ASSERT_NO_FATAL_FAILURE(StepOnToPumpsRung(pumpStop));
 
         driver->Key(Qt::Key_F9, Qt::ControlModifier);  // 取消所有断点
         EXPECT_TRUE(driver->Tab(2).ends_with("取消所有断点成功！\n")) << driver->Tab(2);
@@ -928,6 +917,45 @@ protected:
         ASSERT_EQ(Ctl({"set", "Temperature", "80"}).at(0), "ok");
         EXPECT_TRUE(WorkbenchDriver::WaitFor([this] { return CoreValue("HeaterPower") == "0"; }, 5000))
             << CoreValue("HeaterPower");
+    }
+
+    // Steps on until the run halts on Pump's rung: Pump's window comes to
+    // the front and its view draws the yellow step arrow on that rung's icon
+    // place, in the window's own pixels.
+    void StepOnToPumpsRung(const std::string& pumpStop) {
+        // The other bodies keep the marks of their own last halts.
+        const auto pumpHalted = [&] {
+            const std::vector<std::string> stops = StopMarks();
+            return std::count(stops.begin(), stops.end(), pumpStop) == 1 &&
+                   app->MainFrame()->ActiveChild() == driver->BodyWindow("Pump");
+        };
+        for (int step = 0; step < 100 && !pumpHalted(); ++step) {
+            const std::string was = Marks();
+            driver->Key(Qt::Key_F8);  // 单步执行
+            WorkbenchDriver::WaitFor([&] { return Marks() != was; }, 3000);
+        }
+        ASSERT_TRUE(pumpHalted()) << Marks() << driver->Tab(2);
+        EXPECT_EQ(g_pServiceContext->m_nDebugState, 2);
+        EXPECT_EQ(pump->View().GetStepRung(), 0);
+        RecordingPainter painter;
+        pump->View().OnDraw(painter);
+        std::vector<PaintPoint> arrows;
+        for (const RecordingPainter::Call& c : painter.Of(RecordingPainter::Op::Icon))
+            if (c.id == CLadderEditorView::kStepIcon) arrows.push_back(c.p1);
+        ASSERT_EQ(arrows.size(), 1u) << Marks();
+        // Level with the rung's coil, on the icon column left of the rail.
+        const PaintRect coil = CellRect(*pump->View().GetDocument().GetRungs().front());
+        EXPECT_EQ(arrows[0], (PaintPoint{CLadderEditorView::kIconX, coil.top + CLadderEditorView::kCellHeight / 2}))
+            << arrows[0].x << "," << arrows[0].y;
+        QApplication::processEvents();
+        const QImage shown = pump->viewport()->grab().toImage();
+        const QPoint at = pump->ToViewport({arrows[0].x + 8, arrows[0].y + 6});
+        ASSERT_TRUE(shown.rect().contains(at)) << at.x() << "," << at.y();
+        const QColor arrow(shown.pixel(at));
+        EXPECT_GT(arrow.red(), 200) << arrow.name().toStdString();
+        EXPECT_GT(arrow.green(), 180) << arrow.name().toStdString();
+        EXPECT_LT(arrow.blue(), 80) << arrow.name().toStdString();
+        Screenshot("Pump", "stepped");
     }
 
     // The main window with the program's body in front, saved as a picture
