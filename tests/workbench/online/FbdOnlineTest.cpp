@@ -2,7 +2,7 @@
 // 3210, so this runs alone): the diagram's debug text is compiled and
 // downloaded, its values are monitored into the view, F9 on the selected
 // output variable sets a breakpoint, and the debug run's stop position puts
-// the view's mark at the variable's left end.
+// the view's mark at the variable's left end; halted, no value is shown.
 #include <QScrollBar>
 
 #include "editors/fbd/FBDNet.h"
@@ -12,6 +12,7 @@
 #include "tools/samplewriter/SampleWriter.h"
 #include "workbench/online/OnlineFixture.h"
 #include "workbench/ui/ChildFrame.h"
+#include "workbench/ui/CommandBinder.h"
 #include "workbench/ui/ValueBar.h"
 #include "workspace/CompileService.h"
 #include "workspace/WkspTreeDoc.h"
@@ -115,6 +116,16 @@ TEST_F(FbdOnlineTest, BreakpointStopPositionAndValuesInTheFbdView) {
     EXPECT_TRUE(Serve([&] { return context.m_nDebugState == 2 && view->View().IsDebugMarkShown(); }))
         << GbkToUtf8Lossy(Tab(2));
     EXPECT_EQ(view->View().GetDebugPoint(), (FBDPoint{300, 200}));
+    // Halted, nothing is monitored (monitoring cannot be switched on while
+    // debugging), so after the frame's timer has ticked the view shows no
+    // value on the boxes, nor a stale one from the run before.
+    QTest::qWait(700);
+    frame.UpdateCommands();
+    ASSERT_NE(frame.Binder().Action(cmd::kOnlineMonitoring), nullptr);
+    EXPECT_FALSE(frame.Binder().Action(cmd::kOnlineMonitoring)->isEnabled());
+    RecordingPainter halted;
+    view->View().OnDraw(halted);
+    EXPECT_TRUE(halted.Of(RecordingPainter::Op::TextInRect).empty());
     Shot(frame, "fbd-halted.png");
     // Clearing it sends the request again.
     ASSERT_TRUE(Dispatch(cmd::kToggleBreakpoint));
