@@ -255,9 +255,15 @@ private:
     bool NeedsAttention() const { return m_nAttention.load(std::memory_order_relaxed) != 0; }
     // The state under m_stateLock, with its bit of the attention word.
     void StoreState(int32_t state) {
+        if (state == rsStep) m_bStepRan.store(false, std::memory_order_relaxed);  // a new step
         m_nState.store(state, std::memory_order_release);
         SetAttention(atState, state != rsRun);
     }
+    // Whether the step under way has run an instruction (or a statement
+    // after a halt) yet: an instruction's step ends at the next instruction
+    // only then, so a step asked for while a hook ran at that instruction's
+    // markers runs it instead of ending there at once.
+    bool StepHasRun() const { return m_bStepRan.load(std::memory_order_relaxed); }
     void EndBody();
     void AbortCycle(int32_t code);
     // A body left while the state is 4 abandons the cycle.
@@ -473,6 +479,7 @@ private:
     std::atomic<int32_t> m_nHold{holdNone};  // written under m_stateLock
     const IBreakpointSource* m_pBreakpoints = nullptr;
     bool m_bBreakpointHalted = false;  // a breakpoint halted at the markers being passed
+    std::atomic<bool> m_bStepRan{false};  // StepHasRun
     CStepSession* m_pStepSession = nullptr;  // the step under way; under m_stateLock
     CValueStack* m_pGlobals = nullptr;
     IRuntimeErrorSink* m_pErrorObserver = nullptr;

@@ -28,7 +28,7 @@ void CExecutor::RunInstructionList() {
     bool stepped = false;
     Advance();
     while (!done && !Unwinding()) ExecInstruction(done, labels, stepped);
-    if (stepped) CheckStep();  // the step of the last instruction ends with the body
+    if (stepped && StepHasRun()) CheckStep();  // the step of the last instruction ends with the body
     m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase), m_ilResults.end());
     m_nIlBase = callerBase;
 }
@@ -54,10 +54,11 @@ void CExecutor::ExecInstruction(bool& done, IlLabels& labels, bool& stepped) {
         m_nLine = m_reader.ReadWord();
         Advance();  // over the statement markers, which may halt here
     }
-    // The step of the instruction before ends here, unless a marker ended it.
+    // The step of the instruction before ends here, unless a marker ended
+    // it (a step asked for at that marker has run nothing yet).
     if (stepped) {
         stepped = false;
-        CheckStep();
+        if (StepHasRun()) CheckStep();
     }
     bool stepping = false;
     if (!AwaitInstruction(stepping) || Unwinding()) {
@@ -150,6 +151,7 @@ bool CExecutor::AwaitInstruction(bool& stepping) {
         const int32_t state = GetState();
         if (state != rsHalt) {
             stepping = state == rsStep;
+            if (stepping) m_bStepRan.store(true, std::memory_order_relaxed);
             return state != rsStop;
         }
         WaitWhileHalted();

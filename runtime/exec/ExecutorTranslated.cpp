@@ -828,7 +828,7 @@ next:
             if (m_bDebug) PassMarkers(*body, OP.x);
             if (stepPending) {
                 stepPending = false;
-                CheckStep();
+                if (StepHasRun()) CheckStep();
             }
             bool stepping = false;
             if (!AwaitInstruction(stepping) || Unwinds()) goto bodyEnd;
@@ -1003,7 +1003,7 @@ enterBody: {
     // it too.
 bodyEnd:
     if (body->instructionList) {
-        if (stepPending) CheckStep();
+        if (stepPending && StepHasRun()) CheckStep();
         m_ilResults.erase(m_ilResults.begin() + static_cast<std::ptrdiff_t>(m_nIlBase), m_ilResults.end());
     }
     m_nIlBase = ilBase;

@@ -181,6 +181,46 @@ TEST(InstructionListStepTest, EachStepRunsOneInstructionAndCallsTheStepHook) {
     EXPECT_EQ(executor->IlResultCount(), 0u);  // emptied when the body ends
 }
 
+// With a statement marker on every line, the step hook halts at each
+// instruction's marker. A step the hook asks for while it runs there runs
+// that instruction: the hook is called once at every instruction, never
+// twice at one, on the interpreter and in the translated form alike.
+TEST(InstructionListStepTest, AStepAskedForInTheHookAtAMarkerRunsItsInstruction) {
+    const std::string text = Program("a : INT := 1; b : INT := 1; c : INT := 7;",
+                                     "@EBP,6,1,2,0\tLD a\n@EBP,6,1,2,1\tLD b\n@EBP,6,1,2,2\tANDLD\n"
+                                     "@EBP,6,1,2,3\tST c\n@EBP,6,1,2,4\tRET");
+    for (const bool translate : {false, true}) {
+        SCOPED_TRACE(translate ? "translated" : "interpreted");
+        LoadedProject project(text);
+        ASSERT_TRUE(project.Ok()) << project.Failure();
+        auto instance = project.Instance("p");
+        ASSERT_NE(instance, nullptr);
+        CExecutor* executor = instance->GetExecutor();
+        executor->SetTranslation(translate);
+        std::vector<int32_t> lines;  // the marker's line at each call of the hook
+        std::vector<size_t> results;
+        instance->SetStepHook([&](const std::string&) {
+            const std::optional<SourcePosition> at = executor->GetPosition();
+            lines.push_back(at ? at->position : -1);
+            results.push_back(executor->IlResultCount());
+            executor->SetState(CExecutor::rsStep);
+        });
+        instance->Step();
+        instance->RunCycleDebug();
+        // The first step halts at LD a's marker before it runs; each step
+        // after runs one instruction up to the next one's marker, the last
+        // ends with the body.
+        EXPECT_EQ(lines, (std::vector<int32_t>{0, 1, 2, 3, 4, 4}));
+        EXPECT_EQ(results, (std::vector<size_t>{0, 1, 2, 1, 1, 1}));
+        EXPECT_DOUBLE_EQ(Number(*instance, "p.c"), 1);
+        if (translate) {
+            const exec::CTranslatedBody* body = executor->TranslatedBodyOf(project.Pou("p"));
+            ASSERT_NE(body, nullptr);
+            EXPECT_TRUE(body->ok) << body->why;
+        }
+    }
+}
+
 // JMP always jumps, so the loop ends only at a stop; every LD adds a record,
 // and beyond 256 the oldest goes while the current one is stored each time.
 TEST(InstructionListStepTest, AJumpBackLoopsUntilAStopWithTheResultListBounded) {
