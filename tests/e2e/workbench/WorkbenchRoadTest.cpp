@@ -36,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSettings>
 #include "support/OffscreenApp.h"
 #include "tools/samplewriter/SampleWriter.h"
 #include "workbench/ProjectDocument.h"
@@ -101,6 +102,11 @@ protected:
     void SetUp() override {
         TarvoFixture::SetUp();
         OffscreenApp();
+        // Qt keeps its own settings (the file dialog's) below the config
+        // folder it saw first; this run's folder, so none is written into
+        // the folder of a road that has ended.
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QString::fromStdString((scope.Root() / "config").string()));
         fs::create_directories(programDir / "library");
         fs::copy_file(fs::path(PLC_SOURCE_DIR) / "resources" / "library" / "stStdLib.lib",
                       programDir / "library" / "stStdLib.lib");
