@@ -446,6 +446,21 @@ const std::vector<DebugScript>& DebugScripts() {
     return scripts;
 }
 
+// Every debug script on program p of text for the given cycles, side by
+// side: a script that stops at its halt stops once in every cycle, one with
+// several breakpoints or a first step halts more often than many.
+void ExpectSameDebugRuns(const std::string& text, int cycles, size_t many) {
+    for (const DebugScript& script : DebugScripts()) {
+        SCOPED_TRACE(script.name);
+        const size_t stops = ExpectSameDebugRun(text, "p", script, cycles);
+        if (script.atBreakpoint == AtStop::Stop || script.atStep == AtStop::Stop) {
+            EXPECT_EQ(stops, static_cast<size_t>(cycles));  // one in every cycle, which it ends
+        } else if (script.breakpoints.size() > 1 || script.stepFirst) {
+            EXPECT_GT(stops, many);
+        }
+    }
+}
+
 TEST(TranslationTest, DebugCyclesOfStructuredTextStopAndReportTheSame) {
     const std::string text =
         "TYPE three : ARRAY[1..3] OF INT; END_TYPE VAR_GLOBAL g : DINT; END_VAR\n"
@@ -477,15 +492,7 @@ TEST(TranslationTest, DebugCyclesOfStructuredTextStopAndReportTheSame) {
                    "ELSE r := r - 0.5;",
                    "END_IF;"}) +
         "END_PROGRAM\n";
-    for (const DebugScript& script : DebugScripts()) {
-        SCOPED_TRACE(script.name);
-        const size_t stops = ExpectSameDebugRun(text, "p", script, 4);
-        if (script.atBreakpoint == AtStop::Stop || script.atStep == AtStop::Stop) {
-            EXPECT_EQ(stops, 4u);  // one in every cycle, which it ends
-        } else if (script.breakpoints.size() > 1 || script.stepFirst) {
-            EXPECT_GT(stops, 8u);
-        }
-    }
+    ExpectSameDebugRuns(text, 4, 8);
 }
 
 TEST(TranslationTest, DebugCyclesOfInstructionListsStopAndReportTheSame) {
@@ -497,15 +504,7 @@ TEST(TranslationTest, DebugCyclesOfInstructionListsStopAndReportTheSame) {
         Marked(7, {"LD a + 1", "ST a", "LD b", "AND c", "ST b", "LD a", "ST k.step", "CAL k", "LD c", "OR b",
                    "ANDLD", "ST c", "E: LD a", "RET"}) +
         "END_PROGRAM\n";
-    for (const DebugScript& script : DebugScripts()) {
-        SCOPED_TRACE(script.name);
-        const size_t stops = ExpectSameDebugRun(text, "p", script, 3);
-        if (script.atBreakpoint == AtStop::Stop || script.atStep == AtStop::Stop) {
-            EXPECT_EQ(stops, 3u);  // one in every cycle, which it ends
-        } else if (script.breakpoints.size() > 1 || script.stepFirst) {
-            EXPECT_GT(stops, 5u);
-        }
-    }
+    ExpectSameDebugRuns(text, 3, 5);
 }
 
 // Bodies that are not the compiler's: what the interpreter does with them,
